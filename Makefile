@@ -1,0 +1,32 @@
+# Entry points. Each target sets itself up (apt packages, npm ci) and skips what is there.
+SHELL := /bin/bash
+ROOT  := $(CURDIR)
+BUILD := $(ROOT)/build
+JOBS  ?= $(shell nproc)
+
+.PHONY: all setup frontend shell run test lint bench
+
+all: shell
+
+setup:
+	@bash scripts/setup.sh
+
+frontend: setup
+	cd frontend && npm run build
+
+# The shell embeds frontend/dist, so it is built after the interface.
+shell: frontend
+	cmake -S shell -B $(BUILD)/shell -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/shell -j $(JOBS)
+
+run: shell
+	bash scripts/run.sh
+
+test: shell
+	bash scripts/test.sh
+
+lint: setup
+	bash scripts/lint.sh
+
+bench: shell
+	bash scripts/bench.sh
