@@ -1,0 +1,33 @@
+import { render, screen } from "@testing-library/react";
+import { MemoryRouter } from "react-router-dom";
+import { describe, expect, it } from "vitest";
+import { AppRoutes, routerFuture } from "./router";
+
+function renderAt(path: string) {
+  return render(
+    <MemoryRouter initialEntries={[path]} future={routerFuture}>
+      <AppRoutes />
+    </MemoryRouter>,
+  );
+}
+
+describe("route table", () => {
+  it.each([
+    ["/", "Orvane AI 管理"],
+    ["/tools/pictoloom", "Pictoloom"],
+    ["/settings", "设置"],
+    ["/profile", "个人中心"],
+    ["/help", "帮助中心"],
+    ["/evals", "Evals Dashboard"],
+    ["/evals/compare", "Compare"],
+  ])("%s shows its page", async (path, heading) => {
+    renderAt(path);
+    expect(await screen.findByRole("heading", { name: heading })).toBeInTheDocument();
+  });
+
+  it("shows nothing for a path that matches no route", async () => {
+    const { container } = renderAt("/tools/unknown");
+    await new Promise((r) => setTimeout(r, 0));
+    expect(container).toBeEmptyDOMElement();
+  });
+});

@@ -1,0 +1,26 @@
+import { PlaceholderPage } from "@/shared/ui/PlaceholderPage";
+
+export function EvalsHomePage() {
+  return <PlaceholderPage title="Evals Dashboard" />;
+}
+export function RunEvalsPage() {
+  return <PlaceholderPage title="Run Evals" />;
+}
+export function BestOfNPage() {
+  return <PlaceholderPage title="Best of N" />;
+}
+export function InputComparePage() {
+  return <PlaceholderPage title="OpenAI Input Compare" />;
+}
+export function PromptReportsPage() {
+  return <PlaceholderPage title="Prompt Reports" />;
+}
+export function AgentRunsPage() {
+  return <PlaceholderPage title="Agent Runs" />;
+}
+export function EvalSessionsPage() {
+  return <PlaceholderPage title="Sessions" />;
+}
+export function CompareSessionsPage() {
+  return <PlaceholderPage title="Compare" />;
+}
