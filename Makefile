@@ -4,6 +4,11 @@ ROOT  := $(CURDIR)
 BUILD := $(ROOT)/build
 JOBS  ?= $(shell nproc)
 
+# CI treats compiler warnings as errors.
+ifneq ($(CI),)
+CMAKE_FLAGS += -DORVANE_WERROR=ON
+endif
+
 .PHONY: all setup frontend shell run test lint bench
 
 all: shell

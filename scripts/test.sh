@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs every test layer after `make shell` has built everything. Each layer runs even when an
+# earlier one failed; the script fails if any did.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${BUILD:-$root/build}
+
+results=()
+failed=0
+layer() {
+  local name=$1; shift
+  echo
+  echo "=== $name ==="
+  local start=$SECONDS
+  if "$@"; then
+    results+=("ok    $name ($((SECONDS - start)) s)")
+  else
+    results+=("FAIL  $name ($((SECONDS - start)) s)")
+    failed=$((failed + 1))
+  fi
+}
+
+layer "lint" bash scripts/lint.sh
+layer "shell units" ctest --test-dir "$build/shell" -L unit --output-on-failure -j 2
+if [[ -d $build/shell-sanitize ]] || [[ ${ORVANE_SANITIZE:-1} == 1 ]]; then
+  layer "shell units (ASan+UBSan)" bash scripts/test-sanitize.sh
+fi
+layer "interface units" bash -c 'cd frontend && npx vitest run'
+layer "stand-in services" /usr/bin/python3 -m pytest -q services/backend/tests services/platform/tests
+layer "browser" bash scripts/test-browser.sh
+layer "shell end-to-end" bash scripts/netns.sh ctest --test-dir "$build/shell" -L e2e --output-on-failure
+
+echo
+echo "=== summary ==="
+printf '%s\n' "${results[@]}"
+passed=$((${#results[@]} - failed))
+echo "layers: $passed passed, $failed failed"
+exit $((failed > 0))
