@@ -1,0 +1,1 @@
+"""Stand-in of the platform service: accounts, SMS login, points, orders, platform configuration."""
