@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/Result.h"
+#include "lib/Supervisor.h"
+
+namespace orvane::posix {
+
+// A child started by spawn_process. Holds only the pid: dropping it kills nothing.
+class PosixChildProcess final : public ChildProcess {
+public:
+    explicit PosixChildProcess(pid_t pid) : m_pid(pid) {}
+    ~PosixChildProcess() override;
+
+    // SIGTERM, so the backend can shut down cleanly; wait() escalates to SIGKILL.
+    void terminate() override;
+    // waitpid until the child has ended. After terminate(), waits at most kTermGrace
+    // before sending SIGKILL, so the exit cannot hang on a child that ignores SIGTERM.
+    void wait() override;
+
+    pid_t pid() const { return m_pid; }
+    // The raw waitpid status once reaped.
+    std::optional<int> status() const { return m_status; }
+
+    static constexpr std::chrono::milliseconds kTermGrace{3000};
+    void set_term_grace(std::chrono::milliseconds grace) { m_grace = grace; }
+
+private:
+    bool try_reap();  // true once the child is reaped (or not ours)
+    pid_t m_pid;
+    std::chrono::milliseconds m_grace = kTermGrace;
+    bool m_terminating = false;
+    bool m_reaped = false;
+    std::optional<int> m_status;
+};
+
+// posix_spawn of program + args in working_dir, environment and stdio inherited, signal mask
+// and SIGPIPE reset. A failing chdir or exec comes back as the error: "<description> (os error N)".
+Result<std::unique_ptr<PosixChildProcess>> spawn_process(const SpawnOptions& options);
+
+// One blocking TCP connect to host:port, closed at once.
+bool probe_tcp(const std::string& host, unsigned short port);
+
+// One write(2) of line + "\n". A missing or closed stream counts as done; never raises SIGPIPE.
+void write_line(int fd, std::string_view line);
+
+struct PosixOpsOptions {
+    std::string probe_host = "127.0.0.1";
+    unsigned short probe_port = 7001;
+    int out_fd = 1;
+    int err_fd = 2;
+};
+
+std::unique_ptr<SupervisorOps> make_posix_supervisor_ops(PosixOpsOptions options);
+
+}  // namespace orvane::posix

@@ -1,0 +1,191 @@
+// The POSIX layer, for real: processes, the TCP probe and line writing.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/posix/PosixProcess.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "orvane-test-XXXXXX").string();
+        m_path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Zombie: ended but not yet reaped.
+bool has_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close_paren = line.rfind(')');
+    return close_paren != std::string::npos && line.size() > close_paren + 2 && line[close_paren + 2] == 'Z';
+}
+
+TEST(PosixSpawn, runs_the_program_in_the_working_dir_with_the_arguments) {
+    TempDir dir;
+    auto child = posix::spawn_process(
+        {"/bin/sh", {"-c", "pwd > out.txt; for a in \"$@\"; do echo \"[$a]\" >> out.txt; done", "sh", "-m",
+                     "main:app", "two words"},
+         dir.path().string()});
+    ASSERT_TRUE(child) << child.error().message;
+    child.value()->wait();
+    ASSERT_TRUE(child.value()->status());
+    EXPECT_TRUE(WIFEXITED(*child.value()->status()));
+    EXPECT_EQ(WEXITSTATUS(*child.value()->status()), 0);
+    EXPECT_EQ(read_all(dir.path() / "out.txt"),
+              fs::canonical(dir.path()).string() + "\n[-m]\n[main:app]\n[two words]\n");
+}
+
+TEST(PosixSpawn, failures_come_back_as_errors_with_the_system_text) {
+    TempDir dir;
+    auto missing_program = posix::spawn_process({(dir.path() / "no-such-python").string(), {}, dir.path().string()});
+    ASSERT_FALSE(missing_program);
+    EXPECT_EQ(missing_program.error().code, ENOENT);
+    EXPECT_EQ(missing_program.error().message, "No such file or directory (os error 2)");
+
+    auto missing_dir = posix::spawn_process({"/bin/sh", {"-c", "true"}, (dir.path() / "gone").string()});
+    ASSERT_FALSE(missing_dir);
+    EXPECT_EQ(missing_dir.error().code, ENOENT);
+
+    auto through_ops = make_posix_supervisor_ops()->spawn({"/nonexistent/python", {}, "/"});
+    ASSERT_FALSE(through_ops);
+    EXPECT_EQ(through_ops.error().message, "No such file or directory (os error 2)");
+}
+
+TEST(PosixChild, terminate_then_wait_ends_a_running_child) {
+    auto child = posix::spawn_process({"/bin/sleep", {"30"}, "/"});
+    ASSERT_TRUE(child);
+    child.value()->terminate();
+    child.value()->wait();
+    ASSERT_TRUE(child.value()->status());
+    EXPECT_TRUE(WIFSIGNALED(*child.value()->status()));
+    EXPECT_EQ(WTERMSIG(*child.value()->status()), SIGTERM);
+}
+
+TEST(PosixChild, a_child_ignoring_sigterm_is_killed_after_the_grace) {
+    auto child = posix::spawn_process({"/bin/sh", {"-c", "trap '' TERM; while :; do sleep 0.05; done"}, "/"});
+    ASSERT_TRUE(child);
+    child.value()->set_term_grace(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the trap be set
+    child.value()->terminate();
+    child.value()->wait();
+    ASSERT_TRUE(child.value()->status());
+    EXPECT_TRUE(WIFSIGNALED(*child.value()->status()));
+    EXPECT_EQ(WTERMSIG(*child.value()->status()), SIGKILL);
+}
+
+TEST(PosixChild, a_child_that_already_ended_counts_as_terminated) {
+    auto child = posix::spawn_process({"/bin/sh", {"-c", "exit 3"}, "/"});
+    ASSERT_TRUE(child);
+    while (!has_ended(child.value()->pid()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    child.value()->terminate();
+    child.value()->wait();
+    ASSERT_TRUE(child.value()->status());
+    EXPECT_TRUE(WIFEXITED(*child.value()->status())) << "it was reaped, not killed";
+    EXPECT_EQ(WEXITSTATUS(*child.value()->status()), 3);
+}
+
+TEST(PosixChild, dropping_the_record_never_kills) {
+    pid_t pid = -1;
+    {
+        auto child = posix::spawn_process({"/bin/sleep", {"30"}, "/"});
+        ASSERT_TRUE(child);
+        pid = child.value()->pid();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(kill(pid, 0), 0);
+    EXPECT_FALSE(has_ended(pid));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+TEST(PosixProbe, connects_to_a_listening_port_only) {
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    socklen_t len = sizeof addr;
+    getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+    const unsigned short port = ntohs(addr.sin_port);
+
+    auto ops = posix::make_posix_supervisor_ops({"127.0.0.1", port, 1, 2});
+    EXPECT_TRUE(ops->probe());
+    close(server);
+    EXPECT_FALSE(ops->probe());
+    EXPECT_FALSE(posix::probe_tcp("not an address", port));
+}
+
+TEST(PosixOps, path_exists_for_any_entry) {
+    TempDir dir;
+    std::ofstream(dir.path() / "file") << "x";
+    auto ops = make_posix_supervisor_ops();
+    EXPECT_TRUE(ops->path_exists(dir.path().string()));
+    EXPECT_TRUE(ops->path_exists((dir.path() / "file").string()));
+    EXPECT_FALSE(ops->path_exists((dir.path() / "missing").string()));
+}
+
+TEST(PosixWriteLine, writes_the_line_with_a_newline_in_one_piece) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    auto ops = posix::make_posix_supervisor_ops({"127.0.0.1", 7001, fds[1], fds[1]});
+    ops->out_line("[plo] 已停止后端");
+    ops->err_line("second");
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(got, "[plo] 已停止后端\nsecond\n");
+}
+
+TEST(PosixWriteLine, a_closed_or_missing_stream_counts_as_done) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);  // nobody reads: the write gets EPIPE, and SIGPIPE must not kill us
+    posix::write_line(fds[1], "into a broken pipe");
+    close(fds[1]);
+
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left behind";
+
+    posix::write_line(fds[1], "into a closed descriptor");  // EBADF
+    posix::write_line(-1, "into no descriptor");
+}
+
+}  // namespace
+}  // namespace orvane
