@@ -1,6 +1,8 @@
+import "fake-indexeddb/auto";
 import { render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
+import { initProtectedStorage } from "@/shared/storage/protectedStorage";
 import { AppRoutes, routerFuture } from "./router";
 
 function renderAt(path: string) {
@@ -12,6 +14,8 @@ function renderAt(path: string) {
 }
 
 describe("route table", () => {
+  beforeAll(() => initProtectedStorage());
+
   it.each([
     ["/", "Orvane AI 管理"],
     ["/tools/pictoloom", "Pictoloom"],

@@ -1,5 +1,13 @@
+import { PageHeader } from "@/shared/account";
 import { PlaceholderPage } from "@/shared/ui/PlaceholderPage";
 
 export default function HelpPage() {
-  return <PlaceholderPage title="帮助中心" />;
+  return (
+    <div className="flex h-full flex-col">
+      <PageHeader />
+      <div className="min-h-0 flex-1">
+        <PlaceholderPage title="帮助中心" />
+      </div>
+    </div>
+  );
 }

@@ -1,0 +1,111 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { clearSession, getPhone, getToken } from "./AuthSession";
+import { LoginModal } from "./LoginModal";
+import { getUserStatus, type UserStatus } from "./platformApi";
+import { RechargeModal } from "./RechargeModal";
+
+export interface AccountStripProps {
+  onLoginStateChange?: () => void;
+}
+
+function balanceText(status: UserStatus | null): string {
+  const balance = status?.balance;
+  return typeof balance === "number" || typeof balance === "string" ? String(balance) : "—";
+}
+
+function freeLeft(status: UserStatus | null): number | null {
+  if (!status || status.is_vip) return null;
+  const left = status.free_quota_total - status.free_used_total;
+  return Number.isFinite(left) && left > 0 ? left : null;
+}
+
+/** Monthly-card badge, points, free generations left, recharge and logout, or the login button. */
+export function AccountStrip({ onLoginStateChange }: AccountStripProps) {
+  const [phone, setPhone] = useState<string | null>(() => getPhone());
+  const [status, setStatus] = useState<UserStatus | null>(null);
+  const [loginOpen, setLoginOpen] = useState(false);
+  const [rechargeOpen, setRechargeOpen] = useState(false);
+  // Answers that arrive after a newer refresh or a logout are dropped.
+  const refreshSeq = useRef(0);
+
+  const refresh = useCallback(async () => {
+    const seq = ++refreshSeq.current;
+    if (!getToken()) {
+      setStatus(null);
+      return;
+    }
+    let next: UserStatus | null = null;
+    try {
+      next = (await getUserStatus()) ?? null;
+    } catch {
+      next = null;
+    }
+    if (seq === refreshSeq.current) setStatus(next);
+  }, []);
+
+  useEffect(() => {
+    void refresh();
+  }, [refresh]);
+
+  function loggedIn(newPhone: string) {
+    setPhone(newPhone);
+    void refresh();
+    onLoginStateChange?.();
+  }
+
+  function logOut() {
+    refreshSeq.current += 1;
+    void clearSession();
+    setPhone(null);
+    setStatus(null);
+    onLoginStateChange?.();
+  }
+
+  const showAccount = phone !== null && getToken() !== null;
+  const free = freeLeft(status);
+
+  return (
+    <div className="flex items-center gap-2 rounded-lg border border-zinc-200 bg-white px-2 py-1 text-sm text-zinc-700">
+      {showAccount ? (
+        <>
+          {status?.is_vip === true && (
+            <span className="rounded bg-amber-100 px-1.5 py-0.5 text-xs font-medium text-amber-700">
+              月卡会员
+            </span>
+          )}
+          <span data-testid="account-balance">{balanceText(status)} 点</span>
+          {free !== null && <span className="text-green-600">免费剩 {free} 次</span>}
+          <button
+            type="button"
+            onClick={() => setRechargeOpen(true)}
+            className="rounded bg-blue-600 px-2 py-0.5 text-white hover:bg-blue-700"
+          >
+            充值
+          </button>
+          <button
+            type="button"
+            title={phone}
+            onClick={logOut}
+            className="rounded px-2 py-0.5 text-zinc-500 hover:text-zinc-800"
+          >
+            退出
+          </button>
+        </>
+      ) : (
+        <button
+          type="button"
+          onClick={() => setLoginOpen(true)}
+          className="rounded bg-blue-600 px-3 py-0.5 text-white hover:bg-blue-700"
+        >
+          登录
+        </button>
+      )}
+      <LoginModal open={loginOpen} onClose={() => setLoginOpen(false)} onLoggedIn={loggedIn} />
+      <RechargeModal
+        open={rechargeOpen}
+        onClose={() => setRechargeOpen(false)}
+        onSuccess={() => void refresh()}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,44 @@
+import * as Dialog from "@radix-ui/react-dialog";
+import type { ReactNode } from "react";
+
+interface DialogFrameProps {
+  open: boolean;
+  onClose: () => void;
+  title: string;
+  /** Panel width in px. */
+  width: number;
+  children: ReactNode;
+}
+
+/**
+ * The centred white panel over a darkened page shared by the account dialogs. Only the close button
+ * and Escape close it: a stray click beside a payment code must not hide it.
+ */
+export function DialogFrame({ open, onClose, title, width, children }: DialogFrameProps) {
+  return (
+    <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/40" />
+        <Dialog.Content
+          aria-describedby={undefined}
+          onInteractOutside={(event) => event.preventDefault()}
+          style={{ width }}
+          className="fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none"
+        >
+          <div className="mb-4 flex items-center justify-between">
+            <Dialog.Title className="text-lg font-semibold">{title}</Dialog.Title>
+            <button
+              type="button"
+              aria-label="关闭"
+              onClick={onClose}
+              className="rounded px-2 text-zinc-400 hover:text-zinc-700"
+            >
+              ✕
+            </button>
+          </div>
+          {children}
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}

@@ -1,0 +1,249 @@
+import { useEffect, useRef, useState } from "react";
+import { DialogFrame } from "./DialogFrame";
+import { createPayOrder, getPayOrder, getPricing, type PayChannel, type Pricing } from "./platformApi";
+import { formatYuan } from "./formatYuan";
+
+export const ORDER_POLL_MS = 3000;
+export const QR_IMAGE_SIZE = 300;
+/** Public QR-code image service; the page relies only on its path and query. */
+export const QR_IMAGE_BASE = "https://api.qrserver.com";
+
+export const PACKAGE_LABELS: Record<string, { title: string; subtitle: string; tag?: string }> = {
+  vip98: { title: "基础月卡", subtitle: "送 98 点 · 有效期 30 天", tag: "6折" },
+  vip980: { title: "进阶月卡", subtitle: "送 980 点 · 有效期 30 天", tag: "5折" },
+  vip1980: { title: "旗舰月卡", subtitle: "送 1980 点 · 有效期 30 天", tag: "4折" },
+  recharge: { title: "点数充值", subtitle: "100 点 · 有效期 1 年" },
+};
+
+export const PAY_CHANNELS: ReadonlyArray<{ channel: PayChannel; name: string; tip: string }> = [
+  { channel: "wechat", name: "微信支付", tip: "请使用微信扫码支付" },
+  { channel: "douyin", name: "抖音支付", tip: "请使用抖音扫码支付" },
+  { channel: "alipay", name: "支付宝", tip: "请使用支付宝扫码支付" },
+];
+
+export function qrImageUrl(data: string): string {
+  const size = `${QR_IMAGE_SIZE}x${QR_IMAGE_SIZE}`;
+  return `${QR_IMAGE_BASE}/v1/create-qr-code/?size=${size}&data=${encodeURIComponent(data)}`;
+}
+
+interface HeldOrder {
+  codeUrl: string;
+  orderNo: string;
+  payUrl: string | null;
+}
+
+export interface RechargeModalProps {
+  open: boolean;
+  onClose: () => void;
+  onSuccess: () => void;
+}
+
+function messageOf(error: unknown, fallback: string): string {
+  return error instanceof Error && error.message ? error.message : fallback;
+}
+
+/** Packages, payment channel, the order's QR code and the watch until the order is paid. */
+export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) {
+  const [pricing, setPricing] = useState<Pricing | null>(null);
+  const [channel, setChannel] = useState<PayChannel>("wechat");
+  const [pending, setPending] = useState<string | null>(null);
+  const [order, setOrder] = useState<HeldOrder | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const onSuccessRef = useRef(onSuccess);
+  useEffect(() => {
+    onSuccessRef.current = onSuccess;
+  }, [onSuccess]);
+
+  useEffect(() => {
+    if (!open) return;
+    let live = true;
+    getPricing()
+      .then((answer) => {
+        if (live && answer && typeof answer.packages === "object" && answer.packages !== null) {
+          setPricing(answer);
+        }
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [open]);
+
+  const orderNo = order?.orderNo ?? null;
+  useEffect(() => {
+    if (orderNo === null) return;
+    let live = true;
+    let inFlight = false;
+    const timer = setInterval(() => {
+      if (inFlight) return;
+      inFlight = true;
+      getPayOrder(orderNo)
+        .then((answer) => {
+          if (!live || answer?.status !== "paid") return;
+          live = false;
+          clearInterval(timer);
+          setOrder(null);
+          setPending(null);
+          onSuccessRef.current();
+        })
+        .catch(() => {})
+        .finally(() => {
+          inFlight = false;
+        });
+    }, ORDER_POLL_MS);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [orderNo]);
+
+  async function placeOrder(pkg: string) {
+    setPending(pkg);
+    setError(null);
+    try {
+      const answer = await createPayOrder(pkg, channel);
+      const codeUrl = answer?.code_url;
+      const orderNumber = answer?.order_no;
+      // Without both there is nothing to scan or to watch: that is a failed order, not a silent one.
+      if (
+        typeof codeUrl !== "string" ||
+        codeUrl === "" ||
+        typeof orderNumber !== "string" ||
+        orderNumber === ""
+      ) {
+        throw new Error("");
+      }
+      const payUrl = typeof answer.pay_url === "string" && answer.pay_url !== "" ? answer.pay_url : null;
+      setOrder({ codeUrl, orderNo: orderNumber, payUrl });
+    } catch (e) {
+      setError(messageOf(e, "下单失败"));
+    } finally {
+      setPending(null);
+    }
+  }
+
+  const current = PAY_CHANNELS.find((c) => c.channel === channel) ?? PAY_CHANNELS[0];
+
+  return (
+    <DialogFrame open={open} onClose={onClose} title="充值中心" width={440}>
+      {order ? (
+        <div className="flex flex-col items-center gap-3 text-sm">
+          <p className="text-zinc-700">{current.tip}</p>
+          <div className="rounded-lg border border-zinc-200 p-2">
+            <img
+              src={qrImageUrl(order.codeUrl)}
+              alt={`${current.name}二维码`}
+              width={176}
+              height={176}
+              className="h-44 w-44"
+            />
+          </div>
+          <p className="text-xs text-zinc-500">支付完成后自动到账，请勿关闭窗口</p>
+          {channel === "alipay" && order.payUrl !== null && (
+            <button
+              type="button"
+              onClick={() => window.open(order.payUrl!, "_blank", "noopener,noreferrer")}
+              className="rounded-lg border border-blue-500 px-3 py-1.5 text-blue-600"
+            >
+              在浏览器中打开支付宝支付页
+            </button>
+          )}
+          <button
+            type="button"
+            onClick={() => {
+              setOrder(null);
+              setError(null);
+            }}
+            className="text-blue-600 hover:underline"
+          >
+            ← 返回重新选择
+          </button>
+        </div>
+      ) : (
+        <PackageView
+          pricing={pricing}
+          channel={channel}
+          onChannel={setChannel}
+          pending={pending}
+          onPick={(pkg) => void placeOrder(pkg)}
+          error={error}
+        />
+      )}
+    </DialogFrame>
+  );
+}
+
+interface PackageViewProps {
+  pricing: Pricing | null;
+  channel: PayChannel;
+  onChannel: (channel: PayChannel) => void;
+  pending: string | null;
+  onPick: (pkg: string) => void;
+  error: string | null;
+}
+
+function PackageView({ pricing, channel, onChannel, pending, onPick, error }: PackageViewProps) {
+  return (
+    <div className="space-y-3 text-sm">
+      <div className="flex items-center gap-2">
+        <span className="text-zinc-600">支付方式</span>
+        {PAY_CHANNELS.map((c) => (
+          <button
+            key={c.channel}
+            type="button"
+            aria-pressed={c.channel === channel}
+            onClick={() => onChannel(c.channel)}
+            className={
+              c.channel === channel
+                ? "rounded-full bg-blue-600 px-3 py-1 text-white"
+                : "rounded-full border border-zinc-300 px-3 py-1 text-zinc-600 hover:border-blue-400"
+            }
+          >
+            {c.name}
+          </button>
+        ))}
+      </div>
+      {pricing === null ? (
+        <p className="py-6 text-center text-zinc-400">加载中...</p>
+      ) : (
+        <div className="space-y-2">
+          {Object.entries(pricing.packages)
+            .filter(([key]) => Object.hasOwn(PACKAGE_LABELS, key))
+            .map(([key, pkg]) => {
+              const label = PACKAGE_LABELS[key];
+              return (
+                <button
+                  key={key}
+                  type="button"
+                  disabled={pending !== null}
+                  onClick={() => onPick(key)}
+                  className="flex w-full items-center justify-between rounded-lg border border-zinc-200 px-4 py-3 text-left hover:border-blue-400 disabled:opacity-60"
+                >
+                  <span>
+                    <span className="font-medium text-zinc-800">{label.title}</span>
+                    {label.tag && (
+                      <span className="ml-2 rounded bg-red-500 px-1.5 py-0.5 text-xs text-white">
+                        {label.tag}
+                      </span>
+                    )}
+                    <span className="mt-0.5 block text-xs text-zinc-500">{label.subtitle}</span>
+                  </span>
+                  <span className="text-right">
+                    <span className="block text-lg font-semibold text-zinc-900">
+                      {formatYuan(pkg?.price_fen)}
+                    </span>
+                    <span className="block text-xs text-zinc-500">{pkg?.points} 点</span>
+                  </span>
+                </button>
+              );
+            })}
+        </div>
+      )}
+      {error !== null && (
+        <p role="alert" className="text-red-600">
+          {error}
+        </p>
+      )}
+    </div>
+  );
+}

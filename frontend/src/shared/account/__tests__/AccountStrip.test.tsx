@@ -1,0 +1,101 @@
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AccountStrip } from "../AccountStrip";
+import { getToken, saveSession } from "../AuthSession";
+import { freshProtectedStorage, json, loggedInAs, mockPlatform } from "./platformFixture";
+
+beforeEach(freshProtectedStorage);
+afterEach(() => vi.unstubAllGlobals());
+
+const status = (fields: Record<string, unknown>) => ({
+  balance: 120,
+  is_vip: false,
+  free_quota_total: 5,
+  free_used_total: 2,
+  ...fields,
+});
+
+describe("AccountStrip, logged in", () => {
+  it.each([
+    ["a member never sees the free count", status({ is_vip: true }), true, null],
+    ["a non-member sees what is left", status({}), false, "免费剩 3 次"],
+    ["a non-member with all used sees none", status({ free_used_total: 5 }), false, null],
+    ["a non-member over the quota sees none", status({ free_used_total: 9 }), false, null],
+  ])("%s", async (_name, answer, badge, free) => {
+    await loggedInAs();
+    mockPlatform({ "GET /api/user/status": answer });
+    render(<AccountStrip />);
+    expect(await screen.findByText("120 点")).toBeInTheDocument();
+    expect(screen.queryByText("月卡会员") !== null).toBe(badge);
+    if (free) expect(screen.getByText(free)).toBeInTheDocument();
+    else expect(screen.queryByText(/免费剩/)).toBeNull();
+    expect(screen.getByRole("button", { name: "退出" })).toHaveAttribute("title", "13812345678");
+  });
+
+  it("shows — for a failed status and stays logged in", async () => {
+    await loggedInAs();
+    const platform = mockPlatform({ "GET /api/user/status": () => json({ detail: "登录已失效" }, 401) });
+    render(<AccountStrip />);
+    await waitFor(() => expect(platform.fetchMock).toHaveBeenCalledTimes(1));
+    expect(await screen.findByText("— 点")).toBeInTheDocument();
+    expect(screen.queryByText(/免费剩/)).toBeNull();
+    expect(screen.queryByText("登录已失效")).toBeNull();
+    expect(screen.getByRole("button", { name: "充值" })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "退出" })).toBeInTheDocument();
+  });
+
+  it("logs out without a request and tells its host", async () => {
+    await loggedInAs();
+    const platform = mockPlatform({ "GET /api/user/status": status({}) });
+    const onLoginStateChange = vi.fn();
+    render(<AccountStrip onLoginStateChange={onLoginStateChange} />);
+    await screen.findByText("120 点");
+    fireEvent.click(screen.getByRole("button", { name: "退出" }));
+    expect(screen.getByRole("button", { name: "登录" })).toBeInTheDocument();
+    expect(screen.queryByText(/点$/)).toBeNull();
+    expect(getToken()).toBeNull();
+    expect(localStorage.getItem("plo_phone")).toBeNull();
+    expect(onLoginStateChange).toHaveBeenCalledTimes(1);
+    expect(platform.paths()).toEqual(["GET /api/user/status"]);
+  });
+});
+
+describe("AccountStrip, logged out", () => {
+  it("shows only the login button and asks nothing", () => {
+    localStorage.setItem("plo_phone", "13812345678"); // a phone without a token is not a session
+    const platform = mockPlatform({});
+    render(<AccountStrip />);
+    expect(screen.getByRole("button", { name: "登录" })).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "充值" })).toBeNull();
+    expect(platform.fetchMock).not.toHaveBeenCalled();
+  });
+
+  it("logs in through its dialog, then fetches the status and tells its host", async () => {
+    mockPlatform({
+      "POST /api/auth/login/sms": { token: "tok-strip" },
+      "GET /api/user/status": status({ balance: 7 }),
+    });
+    const onLoginStateChange = vi.fn();
+    render(<AccountStrip onLoginStateChange={onLoginStateChange} />);
+    fireEvent.click(screen.getByRole("button", { name: "登录" }));
+    fireEvent.change(screen.getByPlaceholderText("请输入手机号"), { target: { value: "13900001111" } });
+    fireEvent.change(screen.getByPlaceholderText("请输入验证码"), { target: { value: "1234" } });
+    fireEvent.click(screen.getByRole("button", { name: "登录 / 注册" }));
+    expect(await screen.findByText("7 点")).toBeInTheDocument();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(screen.getByRole("button", { name: "退出" })).toHaveAttribute("title", "13900001111");
+    expect(onLoginStateChange).toHaveBeenCalledTimes(1);
+  });
+
+  it("drops a status answer that arrives after the logout", async () => {
+    await saveSession("tok-slow", "13812345678");
+    let answer!: (r: Response) => void;
+    mockPlatform({ "GET /api/user/status": () => new Promise<Response>((r) => (answer = r)) });
+    render(<AccountStrip />);
+    fireEvent.click(screen.getByRole("button", { name: "退出" }));
+    answer(json(status({ is_vip: true })));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(screen.queryByText("月卡会员")).toBeNull();
+    expect(screen.getByRole("button", { name: "登录" })).toBeInTheDocument();
+  });
+});

@@ -1,0 +1,226 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { formatYuan } from "../formatYuan";
+import { ORDER_POLL_MS, RechargeModal } from "../RechargeModal";
+import { freshProtectedStorage, json, loggedInAs, mockPlatform, type SeenRequest } from "./platformFixture";
+
+beforeEach(async () => {
+  await freshProtectedStorage();
+  await loggedInAs();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const PRICING = {
+  packages: {
+    vip98: { price_fen: 9800, points: 98 },
+    mystery: { price_fen: 1, points: 1 },
+    vip980: { price_fen: 990, points: 980 },
+    vip1980: { price_fen: 1950, points: 1980 },
+    recharge: { price_fen: 8000, points: 100 },
+  },
+};
+
+function renderRecharge(open = true) {
+  const onClose = vi.fn();
+  const onSuccess = vi.fn();
+  const view = render(<RechargeModal open={open} onClose={onClose} onSuccess={onSuccess} />);
+  const setOpen = (next: boolean) =>
+    view.rerender(<RechargeModal open={next} onClose={onClose} onSuccess={onSuccess} />);
+  return { onClose, onSuccess, setOpen };
+}
+
+const packageButton = (title: string) => screen.getByRole("button", { name: new RegExp(title) });
+const flush = () => act(async () => {});
+
+describe("formatYuan", () => {
+  it.each([
+    [9800, "¥98"],
+    [990, "¥9.90"],
+    [8000, "¥80"],
+    [1950, "¥19.50"],
+    [1, "¥0.01"],
+    [0, "¥0"],
+    [100005, "¥1000.05"],
+  ])("%i fen is %s", (fen, text) => {
+    expect(formatYuan(fen)).toBe(text);
+  });
+});
+
+describe("the package view", () => {
+  it("lists the known packages in the service's order with exact prices", async () => {
+    mockPlatform({ "GET /api/pricing": PRICING });
+    renderRecharge();
+    expect(screen.getByText("加载中...")).toBeInTheDocument();
+    await screen.findByText("基础月卡");
+    const rows = screen
+      .getAllByRole("button")
+      .filter((b) => b.textContent?.includes("¥"))
+      .map((b) => b.textContent);
+    expect(rows).toEqual([
+      "基础月卡6折送 98 点 · 有效期 30 天¥9898 点",
+      "进阶月卡5折送 980 点 · 有效期 30 天¥9.90980 点",
+      "旗舰月卡4折送 1980 点 · 有效期 30 天¥19.501980 点",
+      "点数充值100 点 · 有效期 1 年¥80100 点",
+    ]);
+  });
+
+  it("shows only the channel row for an empty price list and keeps old prices when loading fails", async () => {
+    let answer: unknown = { packages: {} };
+    mockPlatform({ "GET /api/pricing": () => (answer ? json(answer) : json({ detail: "x" }, 500)) });
+    const { setOpen } = renderRecharge();
+    await flush();
+    expect(screen.queryByText("加载中...")).toBeNull();
+    expect(screen.getAllByRole("button", { pressed: false })).toHaveLength(2);
+    expect(screen.queryByText(/¥/)).toBeNull();
+
+    answer = PRICING;
+    setOpen(false);
+    setOpen(true);
+    await screen.findByText("基础月卡");
+    answer = null;
+    setOpen(false);
+    setOpen(true);
+    await flush();
+    expect(screen.getByText("基础月卡")).toBeInTheDocument();
+  });
+
+  it("shows a refused order's detail and lets the user pick again", async () => {
+    mockPlatform({
+      "GET /api/pricing": PRICING,
+      "POST /api/pay/order": () => json({ detail: "支付通道维护中" }, 503),
+    });
+    renderRecharge();
+    fireEvent.click(await screen.findByRole("button", { name: /基础月卡/ }));
+    expect(packageButton("进阶月卡")).toBeDisabled();
+    expect(await screen.findByRole("alert")).toHaveTextContent("支付通道维护中");
+    expect(packageButton("进阶月卡")).toBeEnabled();
+  });
+
+  it("treats an order answer without a code as a failed order", async () => {
+    mockPlatform({ "GET /api/pricing": PRICING, "POST /api/pay/order": { ok: true } });
+    renderRecharge();
+    fireEvent.click(await screen.findByRole("button", { name: /基础月卡/ }));
+    expect(await screen.findByRole("alert")).toHaveTextContent("下单失败");
+    expect(screen.queryByRole("img")).toBeNull();
+  });
+});
+
+describe("the code view", () => {
+  const orderAnswer = (r: SeenRequest) => {
+    const { channel } = r.body as { channel: string };
+    return json({
+      code_url: `pay://${channel}?a=1&b=2`,
+      order_no: "ORD-1",
+      pay_url: "https://pay.example/p",
+    });
+  };
+
+  it.each([
+    ["微信支付", "wechat", "请使用微信扫码支付", false],
+    ["抖音支付", "douyin", "请使用抖音扫码支付", false],
+    ["支付宝", "alipay", "请使用支付宝扫码支付", true],
+  ])("%s orders with its channel and shows its tip and code", async (name, channel, tip, payButton) => {
+    const platform = mockPlatform({ "GET /api/pricing": PRICING, "POST /api/pay/order": orderAnswer });
+    renderRecharge();
+    fireEvent.click(screen.getByRole("button", { name }));
+    expect(screen.getByRole("button", { name })).toHaveAttribute("aria-pressed", "true");
+    fireEvent.click(await screen.findByRole("button", { name: /旗舰月卡/ }));
+    const image = await screen.findByRole("img", { name: `${name}二维码` });
+    expect(platform.seen.at(-1)?.body).toEqual({ package: "vip1980", channel });
+    const src = new URL(image.getAttribute("src")!);
+    expect(src.pathname).toBe("/v1/create-qr-code/");
+    expect(src.search).toBe(`?size=300x300&data=${encodeURIComponent(`pay://${channel}?a=1&b=2`)}`);
+    expect(screen.getByText(tip)).toBeInTheDocument();
+    expect(screen.getByText("支付完成后自动到账，请勿关闭窗口")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "微信支付" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "在浏览器中打开支付宝支付页" }) !== null).toBe(payButton);
+  });
+
+  it("opens the alipay page without an opener, and offers nothing without a pay_url", async () => {
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    let payUrl: string | undefined = "https://pay.example/p?x=1";
+    mockPlatform({
+      "GET /api/pricing": PRICING,
+      "POST /api/pay/order": () => json({ code_url: "c", order_no: "N", pay_url: payUrl }),
+    });
+    renderRecharge();
+    fireEvent.click(screen.getByRole("button", { name: "支付宝" }));
+    fireEvent.click(await screen.findByRole("button", { name: /基础月卡/ }));
+    fireEvent.click(await screen.findByRole("button", { name: "在浏览器中打开支付宝支付页" }));
+    expect(open).toHaveBeenCalledWith("https://pay.example/p?x=1", "_blank", "noopener,noreferrer");
+
+    fireEvent.click(screen.getByRole("button", { name: "← 返回重新选择" }));
+    payUrl = undefined;
+    fireEvent.click(await screen.findByRole("button", { name: /基础月卡/ }));
+    await screen.findByRole("img");
+    expect(screen.queryByRole("button", { name: "在浏览器中打开支付宝支付页" })).toBeNull();
+  });
+});
+
+describe("watching the order", () => {
+  async function showCode(statuses: Array<string | Error>) {
+    vi.useFakeTimers();
+    const platform = mockPlatform({
+      "GET /api/pricing": PRICING,
+      "POST /api/pay/order": { code_url: "weixin://wxpay/1", order_no: "ORD 7/8" },
+      "GET /api/pay/order/ORD%207%2F8": () => {
+        const next = statuses.shift() ?? "pending";
+        return next instanceof Error ? json({ detail: next.message }, 500) : json({ status: next });
+      },
+    });
+    const view = renderRecharge();
+    await flush();
+    fireEvent.click(packageButton("基础月卡"));
+    await flush();
+    expect(screen.getByRole("img")).toBeInTheDocument();
+    const polls = () => platform.paths().filter((p) => p.startsWith("GET /api/pay/order/")).length;
+    const tick = () => act(async () => vi.advanceTimersByTime(ORDER_POLL_MS));
+    return { ...view, polls, tick };
+  }
+
+  it("asks every 3 s, goes on through other answers and failures, and stops when paid", async () => {
+    const { onSuccess, polls, tick } = await showCode(["pending", new Error("x"), "PAID", "closed", "paid"]);
+    await act(async () => vi.advanceTimersByTime(ORDER_POLL_MS - 1));
+    expect(polls()).toBe(0);
+    for (let i = 1; i <= 4; i++) {
+      await tick();
+      expect(polls()).toBe(i);
+      expect(onSuccess).not.toHaveBeenCalled();
+    }
+    await tick();
+    expect(onSuccess).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("img")).toBeNull();
+    expect(packageButton("基础月卡")).toBeEnabled();
+    await tick();
+    await tick();
+    expect(polls()).toBe(5);
+  });
+
+  it("keeps watching while the dialog is closed and shows the same code when reopened", async () => {
+    const { onSuccess, setOpen, tick, polls } = await showCode(["pending", "pending", "paid"]);
+    setOpen(false);
+    await tick();
+    setOpen(true);
+    await flush();
+    expect(screen.getByRole("img")).toBeInTheDocument();
+    setOpen(false);
+    await tick();
+    await tick();
+    expect(polls()).toBe(3);
+    expect(onSuccess).toHaveBeenCalledTimes(1);
+  });
+
+  it("stops when the user goes back to the packages", async () => {
+    const { onSuccess, polls, tick } = await showCode(["pending", "paid"]);
+    await tick();
+    fireEvent.click(screen.getByRole("button", { name: "← 返回重新选择" }));
+    expect(within(screen.getByRole("dialog")).getByText("支付方式")).toBeInTheDocument();
+    await tick();
+    await tick();
+    expect(polls()).toBe(1);
+    expect(onSuccess).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,107 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { saveSession } from "../AuthSession";
+import {
+  createPayOrder,
+  deactivateAccount,
+  getPayOrder,
+  getTransactions,
+  loginWithSms,
+} from "../platformApi";
+import { PLATFORM_BASE_URL, PlatformError, platformRequest } from "../platformRequest";
+import { freshProtectedStorage, json, mockPlatform } from "./platformFixture";
+
+beforeEach(freshProtectedStorage);
+afterEach(() => vi.unstubAllGlobals());
+
+describe("platformRequest headers", () => {
+  it.each([
+    ["GET", undefined],
+    ["POST", { phone: "13800000000" }],
+  ] as const)(
+    "%s without a stored token carries JSON content type and no credentials",
+    async (method, body) => {
+      const platform = mockPlatform({ [`${method} /api/x`]: { ok: true } });
+      await platformRequest(method, "/api/x", body);
+      const [url, init] = platform.fetchMock.mock.calls[0];
+      expect(url).toBe(`${PLATFORM_BASE_URL}/api/x`);
+      expect(init?.headers).toEqual({ "Content-Type": "application/json" });
+      expect(init?.credentials).toBe("omit");
+      expect(init?.body).toBe(body === undefined ? undefined : JSON.stringify(body));
+    },
+  );
+
+  it.each(["GET", "POST", "PUT"] as const)(
+    "%s with a stored token carries the bearer credential",
+    async (method) => {
+      await saveSession("tok-42", "13800000000");
+      const platform = mockPlatform({ [`${method} /api/x`]: {} });
+      await platformRequest(method, "/api/x");
+      expect(platform.seen[0].headers).toEqual({
+        "Content-Type": "application/json",
+        Authorization: "Bearer tok-42",
+      });
+    },
+  );
+});
+
+describe("platformRequest answers", () => {
+  it.each([
+    ["a text detail", json({ detail: "验证码错误" }, 400), "验证码错误"],
+    ["an object detail as its JSON text", json({ detail: { field: "phone" } }, 422), '{"field":"phone"}'],
+    ["a list detail as its JSON text", json({ detail: [{ msg: "bad" }] }, 422), '[{"msg":"bad"}]'],
+    ["a numeric detail", json({ detail: 7 }, 400), "7"],
+    ["a null detail", json({ detail: null }, 400), "null"],
+    ["JSON without detail", json({ error: "x" }, 403), "HTTP 403"],
+    ["an HTML page", new Response("<html><h1>502 Bad Gateway</h1></html>", { status: 502 }), "HTTP 502"],
+    ["an empty body", new Response("", { status: 500 }), "HTTP 500"],
+  ])("a refusal with %s fails with its message", async (_name, response, message) => {
+    mockPlatform({ "GET /api/x": () => response });
+    const failure = await platformRequest("GET", "/api/x").catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(PlatformError);
+    expect((failure as PlatformError).message).toBe(message);
+  });
+
+  it.each([
+    ["an empty body", ""],
+    ["a non-JSON body", "OK"],
+  ])("a success with %s yields nothing", async (_name, text) => {
+    mockPlatform({ "POST /api/x": () => new Response(text, { status: 200 }) });
+    await expect(platformRequest("POST", "/api/x", {})).resolves.toBeUndefined();
+  });
+
+  it("passes the network's own failure on", async () => {
+    vi.stubGlobal("fetch", vi.fn().mockRejectedValue(new TypeError("Failed to fetch")));
+    await expect(platformRequest("GET", "/api/x")).rejects.toThrow("Failed to fetch");
+  });
+});
+
+describe("account operations", () => {
+  it("send the fields the service expects", async () => {
+    const platform = mockPlatform({
+      "POST /api/pay/order": { code_url: "weixin://x", order_no: "N1" },
+      "POST /api/user/deactivate": {},
+      "GET /api/user/transactions": { items: [] },
+      "GET /api/pay/order/a%2F..%2Fb": { status: "pending" },
+    });
+    await createPayOrder("vip98");
+    await deactivateAccount("123456");
+    await getTransactions();
+    await getPayOrder("a/../b");
+    expect(platform.seen.map((r) => [r.url.slice(PLATFORM_BASE_URL.length), r.body])).toEqual([
+      ["/api/pay/order", { package: "vip98", channel: "wechat" }],
+      ["/api/user/deactivate", { code: "123456", force: false }],
+      ["/api/user/transactions?limit=20&offset=0", undefined],
+      ["/api/pay/order/a%2F..%2Fb", undefined],
+    ]);
+  });
+
+  it.each([
+    ["no body", () => new Response("", { status: 200 })],
+    ["no token field", () => json({ ok: true })],
+    ["an empty token", () => json({ token: "" })],
+    ["a token that is not a text", () => json({ token: { v: 1 } })],
+  ])("a login success with %s is a failed login", async (_name, answer) => {
+    mockPlatform({ "POST /api/auth/login/sms": answer });
+    await expect(loginWithSms("13800000000", "1234")).rejects.toThrow(new PlatformError("登录失败"));
+  });
+});

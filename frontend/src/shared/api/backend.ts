@@ -1,0 +1,120 @@
+/**
+ * The one request layer for the generation backend. Every HTTP call and every WebSocket address of
+ * the interface is built here, so the base addresses and the error rules live in one place.
+ */
+
+export const BACKEND_HTTP_BASE = "http://127.0.0.1:7001";
+export const BACKEND_WS_BASE = "ws://127.0.0.1:7001";
+
+/** Where a failed answer's message comes from; the callers differ by endpoint. */
+export type ErrorSource = "text" | "detail";
+
+export class BackendError extends Error {
+  /** The HTTP status, or undefined when no answer arrived. */
+  readonly status: number | undefined;
+
+  constructor(message: string, status?: number) {
+    super(message);
+    this.name = "BackendError";
+    this.status = status;
+  }
+}
+
+export interface BackendRequestOptions {
+  method?: string;
+  /** Sent as JSON text with "Content-Type: application/json"; without it no body and no header. */
+  body?: unknown;
+  query?: Record<string, string | number | boolean | undefined>;
+  signal?: AbortSignal;
+  /** Read the message of a failed answer from its body text (default) or its JSON `detail`. */
+  errorFrom?: ErrorSource;
+  /** The message when the failed answer gives none; default "HTTP " and the status. */
+  fallbackMessage?: string;
+}
+
+export function backendHttpUrl(path: string, query?: BackendRequestOptions["query"]): string {
+  const url = BACKEND_HTTP_BASE + path;
+  if (!query) return url;
+  const params = new URLSearchParams();
+  for (const [name, value] of Object.entries(query)) {
+    if (value !== undefined) params.set(name, String(value));
+  }
+  const text = params.toString();
+  return text ? `${url}${url.includes("?") ? "&" : "?"}${text}` : url;
+}
+
+export function backendWsUrl(path: string): string {
+  return BACKEND_WS_BASE + path;
+}
+
+async function messageOf(response: Response, options: BackendRequestOptions): Promise<string> {
+  const fallback = options.fallbackMessage ?? `HTTP ${response.status}`;
+  let text = "";
+  try {
+    text = await response.text();
+  } catch {
+    return fallback;
+  }
+  if (options.errorFrom !== "detail") return text || fallback;
+  try {
+    const parsed: unknown = JSON.parse(text);
+    if (parsed !== null && typeof parsed === "object" && "detail" in parsed) {
+      const detail = (parsed as { detail: unknown }).detail;
+      if (detail !== null && detail !== undefined && detail !== "") {
+        return typeof detail === "string" ? detail : JSON.stringify(detail);
+      }
+    }
+  } catch {
+    // Not JSON: no detail to show.
+  }
+  return fallback;
+}
+
+/**
+ * Sends one request and returns the raw answer when its status is 2xx. A network failure or any
+ * other status throws a `BackendError` with the message chosen by `errorFrom`.
+ */
+export async function backendFetch(path: string, options: BackendRequestOptions = {}): Promise<Response> {
+  const init: RequestInit = { method: options.method ?? "GET", signal: options.signal };
+  if (options.body !== undefined) {
+    init.body = JSON.stringify(options.body);
+    init.headers = { "Content-Type": "application/json" };
+  }
+  let response: Response;
+  try {
+    response = await fetch(backendHttpUrl(path, options.query), init);
+  } catch (error) {
+    if (error instanceof DOMException && error.name === "AbortError") throw error;
+    throw new BackendError(error instanceof Error ? error.message : String(error));
+  }
+  if (!response.ok) throw new BackendError(await messageOf(response, options), response.status);
+  return response;
+}
+
+/**
+ * A JSON request: the parsed JSON answer, or undefined for 204 or an empty body. An answer that is
+ * not JSON fails like a refused one.
+ */
+export async function backendRequest<T>(path: string, options: BackendRequestOptions = {}): Promise<T> {
+  const response = await backendFetch(path, options);
+  if (response.status === 204) return undefined as T;
+  const text = await response.text();
+  if (text === "") return undefined as T;
+  try {
+    return JSON.parse(text) as T;
+  } catch {
+    throw new BackendError("The backend sent an answer that is not JSON", response.status);
+  }
+}
+
+/** The design-system calls: the failed answer's body text, else "Failed to update design systems". */
+export function backendJsonRequest<T>(
+  path: string,
+  options: { method?: string; body?: unknown } = {},
+): Promise<T> {
+  return backendRequest<T>(path, {
+    ...options,
+    errorFrom: "text",
+    fallbackMessage: "Failed to update design systems",
+  });
+}
