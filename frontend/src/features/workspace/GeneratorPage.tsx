@@ -1,5 +1,92 @@
-import { PlaceholderPage } from "@/shared/ui/PlaceholderPage";
+import { useState } from "react";
+import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
+import { cancelCodeGeneration } from "./session/generation";
+import { DesignSystemDialog } from "./settings/DesignSystemDialog";
+import { DesignSystemSelect } from "./settings/DesignSystemSelect";
+import { useGeneratorSettings } from "./settings/useGeneratorSettings";
+import { useAppStore } from "./stores/appStore";
+import { useProjectStore } from "./stores/projectStore";
+import type { Variant } from "./types";
 
+/** The generator's working surface for now: describe, generate, cancel, watch the options stream. */
 export default function GeneratorPage() {
-  return <PlaceholderPage title="Pictoloom" />;
+  const { settings, setSettings, catalog, designSystemActions: ds } = useGeneratorSettings();
+  const [description, setDescription] = useState("");
+  const appState = useAppStore((s) => s.appState);
+  const head = useProjectStore((s) => (s.head ? s.commits[s.head] : undefined));
+
+  const operations = useWorkspaceOperations({
+    getContext: () => ({ settings, designSystems: catalog.designSystems }),
+    setSettings,
+    isSelectionAttached: () => false,
+  });
+  const generate = () => operations.doCreateFromText(description);
+
+  return (
+    <main className="mx-auto flex max-w-5xl flex-col gap-4 p-6 text-zinc-800 dark:text-zinc-100">
+      <h1 className="text-xl font-semibold">Pictoloom</h1>
+      <label className="flex flex-col gap-1 text-sm">
+        描述
+        <textarea
+          className="min-h-24 rounded border border-zinc-300 p-2 dark:border-zinc-700 dark:bg-zinc-900"
+          value={description}
+          onChange={(e) => setDescription(e.target.value)}
+        />
+      </label>
+      <DesignSystemSelect
+        designSystems={catalog.designSystems}
+        selectedDesignSystemId={settings.selectedDesignSystemId ?? null}
+        setSelectedDesignSystemId={ds.setSelectedDesignSystemId}
+        onAddNew={() => void ds.addNewDesignSystem()}
+        onManage={() => ds.openDesignSystemManager()}
+      />
+      <DesignSystemDialog {...ds.dialogProps} />
+      <div className="flex items-center gap-3">
+        <button
+          type="button"
+          className="rounded bg-violet-600 px-4 py-1.5 text-white disabled:opacity-50"
+          disabled={description.trim() === ""}
+          onClick={generate}
+        >
+          生成
+        </button>
+        <button
+          type="button"
+          className="rounded border border-zinc-300 px-4 py-1.5 disabled:opacity-50 dark:border-zinc-700"
+          disabled={appState !== "CODING"}
+          onClick={cancelCodeGeneration}
+        >
+          取消全部生成
+        </button>
+        <span data-testid="app-state" className="font-mono text-sm">
+          {appState}
+        </span>
+      </div>
+      {head && (
+        <ol className="grid gap-3 md:grid-cols-2" aria-label="方案">
+          {head.variants.map((variant, index) => (
+            <OptionView key={index} index={index} variant={variant} />
+          ))}
+        </ol>
+      )}
+    </main>
+  );
+}
+
+function OptionView({ index, variant }: { index: number; variant: Variant }) {
+  return (
+    <li
+      className="flex flex-col gap-1 rounded border border-zinc-200 p-2 dark:border-zinc-800"
+      aria-label={`方案 ${index + 1}`}
+    >
+      <div className="flex justify-between text-sm">
+        <span>方案 {index + 1}</span>
+        <span data-testid="variant-status">{variant.status}</span>
+      </div>
+      {variant.errorMessage && <p className="text-sm text-red-600">{variant.errorMessage}</p>}
+      <pre data-testid="variant-code" className="max-h-80 overflow-auto whitespace-pre-wrap text-xs">
+        {variant.code}
+      </pre>
+    </li>
+  );
 }

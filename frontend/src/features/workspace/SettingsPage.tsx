@@ -1,5 +1,3 @@
-import { PlaceholderPage } from "@/shared/ui/PlaceholderPage";
+import { SettingsPage } from "./settings/SettingsPage";
 
-export default function SettingsPage() {
-  return <PlaceholderPage title="设置" />;
-}
+export default SettingsPage;

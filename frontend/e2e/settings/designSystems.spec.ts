@@ -1,0 +1,95 @@
+import type { Page } from "@playwright/test";
+import { expect, test, TEST_SETTINGS, type BackendControl } from "../fixtures";
+import { storedSetting } from "./journeys";
+
+const dialog = (page: Page) => page.getByRole("dialog", { name: "设计系统" });
+const nameField = (page: Page) => dialog(page).getByLabel(/名称/);
+
+async function listed(backend: BackendControl): Promise<string[]> {
+  const response = await fetch(`${backend.url}/api/design-systems`);
+  return ((await response.json()) as Array<{ name: string }>).map((d) => d.name);
+}
+
+async function patches(backend: BackendControl): Promise<number> {
+  return (await backend.log()).http.filter((h) => h.method === "PATCH").length;
+}
+
+test.beforeEach(async ({ page, storage }) => {
+  await storage.seed({ setting: TEST_SETTINGS });
+  await page.goto("/tools/pictoloom");
+});
+
+test("the manager creates, renames, refuses a blank name, survives a failed save and deletes the default", async ({
+  page,
+  backend,
+}) => {
+  // The select's add-new: the first design system becomes the default and opens in the manager.
+  await page
+    .getByRole("combobox", { name: /添加设计系统/ })
+    .first()
+    .click();
+  await page.getByRole("option", { name: "+ 新建设计系统…" }).click();
+  await expect(dialog(page)).toBeVisible();
+  await expect(nameField(page)).toHaveValue("Design system 1");
+  await expect(dialog(page).getByText("默认", { exact: true }).first()).toBeVisible();
+  await expect.poll(async () => (await storedSetting(page)).selectedDesignSystemId).not.toBeNull();
+  const defaultId = (await storedSetting(page)).selectedDesignSystemId;
+
+  // The manager's own "+ 新建" never changes the default.
+  await dialog(page).getByRole("button", { name: "+ 新建" }).click();
+  await expect(page.getByText("设计系统已创建。")).toBeVisible();
+  await expect(nameField(page)).toHaveValue("设计系统 2");
+  await expect(dialog(page).getByRole("button", { name: "设为默认" })).toBeVisible();
+  expect((await storedSetting(page)).selectedDesignSystemId).toBe(defaultId);
+
+  // A blank name is refused before anything is sent; a padded one is stored trimmed.
+  await nameField(page).fill("   ");
+  await dialog(page).getByRole("button", { name: "保存修改" }).click();
+  await expect(page.getByText("设计系统名称不能为空。")).toBeVisible();
+  expect(await patches(backend)).toBe(0);
+  await nameField(page).fill("  Landing  ");
+  await dialog(page).getByRole("button", { name: "保存修改" }).click();
+  await expect(page.getByText("设计系统已保存。")).toBeVisible();
+  await expect(nameField(page)).toHaveValue("Landing");
+  await expect(dialog(page).getByRole("button", { name: "已保存" })).toBeDisabled();
+  expect(await listed(backend)).toEqual(["Design system 1", "Landing"]);
+
+  // A failed save changes neither the backend's list nor the catalogue.
+  await backend.respond({ path: "/api/design-systems/*", method: "PATCH", status: 500, body: "disk full" });
+  await nameField(page).fill("Broken");
+  await dialog(page).getByRole("button", { name: "保存修改" }).click();
+  await expect(page.getByText("保存设计系统失败。")).toBeVisible();
+  await expect(dialog(page).getByRole("button", { name: "保存修改" })).toBeEnabled();
+  await expect(dialog(page).getByRole("combobox", { name: "设计系统" })).toHaveText(/Landing/);
+  expect(await listed(backend)).toEqual(["Design system 1", "Landing"]);
+
+  // Deleting the default clears it and moves the manager to the other record.
+  await dialog(page).getByRole("combobox", { name: "设计系统" }).click();
+  await page.getByRole("option", { name: /Design system 1/ }).click();
+  await expect(nameField(page)).toHaveValue("Design system 1");
+  page.once("dialog", (question) => {
+    expect(question.message()).toBe("确定删除「Design system 1」？此操作不可撤销。");
+    void question.accept();
+  });
+  await dialog(page).getByRole("button", { name: "删除" }).click();
+  await expect(page.getByText("设计系统已删除。")).toBeVisible();
+  await expect(nameField(page)).toHaveValue("Landing");
+  await expect(dialog(page).getByRole("button", { name: "设为默认" })).toBeVisible();
+  await expect.poll(async () => (await storedSetting(page)).selectedDesignSystemId).toBeNull();
+  expect(await listed(backend)).toEqual(["Landing"]);
+});
+
+test("a backend that is down keeps the stored default design system", async ({ page, backend }) => {
+  await backend.respond({ path: "/api/design-systems", method: "GET", status: 503, body: "", times: 0 });
+  // Set the default as the next document starts, so no write of the open page can race it.
+  await page.addInitScript(() => {
+    if (sessionStorage.getItem("__e2e_kept__")) return;
+    sessionStorage.setItem("__e2e_kept__", "1");
+    const stored = JSON.parse(localStorage.getItem("setting") ?? "{}");
+    localStorage.setItem("setting", JSON.stringify({ ...stored, selectedDesignSystemId: "kept-id" }));
+  });
+  await page.reload();
+  await expect(page.getByText("Could not load design systems from the backend.")).toBeVisible();
+  await page.waitForTimeout(200);
+  expect((await storedSetting(page)).selectedDesignSystemId).toBe("kept-id");
+});

@@ -1,0 +1,5 @@
+export * from "./elementPrompt";
+export * from "./elementFacts";
+export * from "./buildUpdateRequest";
+export * from "./workspaceOperations";
+export * from "./useWorkspaceOperations";

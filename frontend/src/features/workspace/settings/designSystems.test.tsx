@@ -1,0 +1,147 @@
+import { act, renderHook, waitFor } from "@testing-library/react";
+import toast from "react-hot-toast";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { designSystemContent } from "../session/request";
+import { fakeBackend } from "./__tests__/fakeBackend";
+import { DesignSystemsApi } from "./designSystemsApi";
+import { useGeneratorSettings } from "./useGeneratorSettings";
+import type { DesignSystem } from "./vocabulary";
+
+vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("@/shared/storage/protectedStorage", () => ({
+  // The secrets store is tested on its own; here "setting" is plain localStorage.
+  readProtected: (key: string) => localStorage.getItem(key),
+  writeProtected: (key: string, text: string) => {
+    localStorage.setItem(key, text);
+    return Promise.resolve();
+  },
+}));
+
+const BRAND: DesignSystem = { id: "ds-brand", name: "Brand", content: "Teal, Inter." };
+const stored = () => JSON.parse(localStorage.getItem("setting")!) as Record<string, unknown>;
+
+function seedSettings(fields: Record<string, unknown>) {
+  localStorage.setItem("setting", JSON.stringify(fields));
+}
+
+async function openGeneratorSettings() {
+  const hook = renderHook(() => useGeneratorSettings());
+  await waitFor(() => expect(hook.result.current.catalog.isLoading).toBe(false));
+  return hook;
+}
+
+beforeEach(() => {
+  vi.mocked(toast.error).mockClear();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  vi.stubGlobal("matchMedia", () => ({ matches: false, addEventListener() {}, removeEventListener() {} }));
+});
+
+describe("the design-system requests", () => {
+  it("encode the id into the path and send name and content as JSON", async () => {
+    const { calls } = fakeBackend({
+      "PATCH *": () => ({ status: 200, body: { id: "a/b?c", name: "N", content: "C" } }),
+      "DELETE *": () => ({ status: 204 }),
+    });
+    await DesignSystemsApi.updateDesignSystem("a/b?c", "N", "C");
+    await DesignSystemsApi.deleteDesignSystem("../x");
+    expect(calls).toEqual([
+      {
+        method: "PATCH",
+        url: "http://127.0.0.1:7001/api/design-systems/a%2Fb%3Fc",
+        body: { name: "N", content: "C" },
+      },
+      { method: "DELETE", url: "http://127.0.0.1:7001/api/design-systems/..%2Fx", body: undefined },
+    ]);
+  });
+
+  it.each([
+    ["the answer's text", { status: 500, body: "database is locked" }, "database is locked"],
+    ["the fixed text for an empty answer", { status: 502 }, "Failed to update design systems"],
+    ["an unreadable answer", { status: 200, body: { id: 5 } }, "unreadable"],
+  ])("fail with %s", async (_, answer, message) => {
+    fakeBackend({ "POST /api/design-systems": () => answer });
+    await expect(DesignSystemsApi.createDesignSystem("x", "")).rejects.toThrow(message);
+  });
+});
+
+describe("the generator page's catalogue and repairs", () => {
+  it("keeps the stored default when the load fails, and sends no design system meanwhile", async () => {
+    fakeBackend({ "GET /api/design-systems": () => "network-error" });
+    seedSettings({ generatedCodeConfig: "vue_tailwind", selectedDesignSystemId: BRAND.id });
+    const { result } = await openGeneratorSettings();
+
+    expect(toast.error).toHaveBeenCalledWith("Could not load design systems from the backend.");
+    expect(result.current.catalog.designSystems).toEqual([]);
+    expect(stored().selectedDesignSystemId).toBe(BRAND.id);
+    expect(designSystemContent(result.current.catalog.designSystems, BRAND.id)).toBeNull();
+  });
+
+  it.each([
+    ["clears a default the backend no longer has", [{ ...BRAND, id: "other" }], null],
+    ["keeps a default the backend has", [BRAND], BRAND.id],
+  ])("%s", async (_, list, expected) => {
+    fakeBackend({ "GET /api/design-systems": () => ({ status: 200, body: list }) });
+    seedSettings({ generatedCodeConfig: "html_css", selectedDesignSystemId: BRAND.id });
+    await openGeneratorSettings();
+    await waitFor(() => expect(stored().selectedDesignSystemId).toBe(expected));
+  });
+
+  it("gives a stored object without a stack or a selection field the repairs, nothing else", async () => {
+    fakeBackend({ "GET /api/design-systems": () => ({ status: 200, body: [] }) });
+    seedSettings({ numVariants: 4, generatedCodeConfig: "" });
+    await openGeneratorSettings();
+    await waitFor(() =>
+      expect(stored()).toEqual({
+        numVariants: 4,
+        generatedCodeConfig: "html_tailwind",
+        selectedDesignSystemId: null,
+      }),
+    );
+  });
+
+  it("makes the first design system added from the select the default, but not the second", async () => {
+    let n = 0;
+    fakeBackend({
+      "GET /api/design-systems": () => ({ status: 200, body: [] }),
+      "POST /api/design-systems": (call) => ({
+        status: 201,
+        body: { id: `id-${++n}`, ...(call.body as object) },
+      }),
+    });
+    seedSettings({ generatedCodeConfig: "html_tailwind", selectedDesignSystemId: null });
+    const { result } = await openGeneratorSettings();
+
+    await act(() => result.current.designSystemActions.addNewDesignSystem());
+    expect(result.current.catalog.designSystems).toEqual([
+      { id: "id-1", name: "Design system 1", content: "" },
+    ]);
+    expect(stored().selectedDesignSystemId).toBe("id-1");
+    expect(result.current.designSystemActions.dialogProps).toMatchObject({
+      open: true,
+      initialEditingId: "id-1",
+    });
+
+    await act(() => result.current.designSystemActions.addNewDesignSystem());
+    expect(result.current.catalog.designSystems.map((d) => d.name)).toEqual([
+      "Design system 1",
+      "Design system 2",
+    ]);
+    expect(stored().selectedDesignSystemId).toBe("id-1");
+  });
+
+  it("leaves the list as it was when a change fails, and says so for the select's add", async () => {
+    fakeBackend({
+      "GET /api/design-systems": () => ({ status: 200, body: [BRAND] }),
+      "POST /api/design-systems": () => ({ status: 500, body: "nope" }),
+      "PATCH *": () => ({ status: 500 }),
+    });
+    seedSettings({ generatedCodeConfig: "html_tailwind", selectedDesignSystemId: null });
+    const { result } = await openGeneratorSettings();
+
+    await act(() => result.current.designSystemActions.addNewDesignSystem());
+    expect(toast.error).toHaveBeenCalledWith("Could not create design system.");
+    await act(() => expect(result.current.catalog.updateDesignSystem(BRAND.id, "X", "")).rejects.toThrow());
+    expect(result.current.catalog.designSystems).toEqual([BRAND]);
+    expect(result.current.designSystemActions.dialogProps.open).toBe(false);
+  });
+});

@@ -1,0 +1,152 @@
+import "fake-indexeddb/auto";
+import { IDBFactory } from "fake-indexeddb";
+import { act, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router-dom";
+import { beforeEach, describe, expect, it } from "vitest";
+import {
+  flushProtectedWrites,
+  initProtectedStorage,
+  resetProtectedStorageForTests,
+} from "@/shared/storage/protectedStorage";
+import { buildGenerationRequest } from "../session/request";
+import { fakeBackend } from "./__tests__/fakeBackend";
+import { SettingsPage } from "./SettingsPage";
+import { DEFAULT_SETTINGS, type StoredSettings } from "./settings";
+import { useSettings } from "./usePersistedState";
+
+const KEYS = {
+  "openai-api-key": "sk-open-1111",
+  "anthropic-api-key": "sk-ant-2222",
+  "gemini-api-key": "gm-3333",
+  "replicate-api-key": "r8-4444",
+  "screenshot-one-api-key": "so-5555",
+} as const;
+
+/** A reload: pending writes land, the in-memory secrets are forgotten and decrypted again. */
+async function reload() {
+  await flushProtectedWrites();
+  resetProtectedStorageForTests();
+  await initProtectedStorage();
+}
+
+function openSettingsPage() {
+  return render(
+    <MemoryRouter>
+      <SettingsPage />
+    </MemoryRouter>,
+  );
+}
+
+const stored = () => JSON.parse(localStorage.getItem("setting")!) as Record<string, unknown>;
+
+let holder: StoredSettings;
+function SettingsProbe() {
+  [holder] = useSettings();
+  return null;
+}
+
+beforeEach(async () => {
+  // A write still queued by the previous test must not land in this one's storage.
+  await flushProtectedWrites();
+  localStorage.clear();
+  globalThis.indexedDB = new IDBFactory();
+  resetProtectedStorageForTests();
+  await initProtectedStorage();
+  fakeBackend({ "GET /api/capabilities": () => ({ status: 200, body: { screenshot_preview: true } }) });
+});
+
+describe("the stored settings", () => {
+  it("are written as the defaults on a first opening, the theme as quoted text", async () => {
+    openSettingsPage();
+    await act(flushProtectedWrites);
+    expect(stored()).toEqual(DEFAULT_SETTINGS);
+    expect(localStorage.getItem("app-theme")).toBe('"system"');
+  });
+
+  it("take a stored object whole: missing fields stay missing and are not repaired here", async () => {
+    localStorage.setItem("setting", JSON.stringify({ openAiApiKey: "sk-old", extra: 7 }));
+    await reload();
+    openSettingsPage();
+    await act(flushProtectedWrites);
+
+    expect(screen.getByRole("combobox", { name: "生成方案数" })).toHaveTextContent("2 个方案");
+    expect(screen.getByRole("switch")).toHaveAttribute("aria-checked", "false");
+    await reload();
+    render(<SettingsProbe />);
+    expect(holder).toEqual({ openAiApiKey: "sk-old", extra: 7 });
+  });
+
+  it("keep the API keys out of clear text and give them back after a reload", async () => {
+    const user = userEvent.setup();
+    const page = openSettingsPage();
+    for (const [id, key] of Object.entries(KEYS)) await user.type(document.getElementById(id)!, key);
+    await user.type(document.getElementById("openai-base-url")!, "https://proxy.test/v1");
+    await act(flushProtectedWrites);
+
+    const raw = localStorage.getItem("setting")!;
+    for (const key of Object.values(KEYS)) expect(raw).not.toContain(key);
+    expect(stored().openAiBaseURL).toBe("https://proxy.test/v1");
+
+    page.unmount();
+    await reload();
+    const reopened = openSettingsPage();
+    for (const [id, key] of Object.entries(KEYS)) expect(document.getElementById(id)).toHaveValue(key);
+
+    // Opening writes the value back at once: that write must carry the keys, not erase them.
+    reopened.unmount();
+    await reload();
+    render(<SettingsProbe />);
+    expect(holder).toMatchObject({
+      openAiApiKey: KEYS["openai-api-key"],
+      screenshotOneApiKey: KEYS["screenshot-one-api-key"],
+    });
+  });
+
+  it("store an emptied key as the empty text, and the last of quick writes wins", async () => {
+    const user = userEvent.setup();
+    const page = openSettingsPage();
+    const field = document.getElementById("gemini-api-key")!;
+    await user.type(field, "abc");
+    await user.clear(field);
+    await user.type(field, "xyz");
+    const openAi = document.getElementById("openai-api-key")!;
+    await user.type(openAi, "k");
+    await user.clear(openAi);
+    await act(flushProtectedWrites);
+    page.unmount();
+
+    await reload();
+    render(<SettingsProbe />);
+    expect(holder).toMatchObject({ geminiApiKey: "xyz", openAiApiKey: "" });
+  });
+
+  it("read a lost protection key as empty fields and never send the ciphertext", async () => {
+    const user = userEvent.setup();
+    const page = openSettingsPage();
+    await user.type(document.getElementById("openai-api-key")!, KEYS["openai-api-key"]);
+    await user.type(document.getElementById("openai-base-url")!, "https://proxy.test/v1");
+    await act(flushProtectedWrites);
+    page.unmount();
+    expect(localStorage.getItem("setting")).toContain("enc:v1:");
+
+    globalThis.indexedDB = new IDBFactory();
+    await reload();
+    openSettingsPage();
+    expect(document.getElementById("openai-api-key")).toHaveValue("");
+    expect(document.getElementById("openai-base-url")).toHaveValue("https://proxy.test/v1");
+
+    render(<SettingsProbe />);
+    const request = buildGenerationRequest(
+      {
+        generationType: "create",
+        inputMode: "text",
+        prompt: { text: "x", images: [], videos: [] },
+        variantHistory: [],
+      },
+      { settings: holder, designSystems: [] },
+    );
+    expect(JSON.stringify(request)).not.toContain("enc:v1:");
+    expect(request.openAiApiKey).toBeUndefined();
+  });
+});

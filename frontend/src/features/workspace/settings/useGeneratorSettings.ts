@@ -1,0 +1,29 @@
+import { useAppTheme, useApplyAppTheme, type AppTheme } from "./appTheme";
+import type { StoredSettings } from "./settings";
+import { useDesignSystemActions, type DesignSystemActions } from "./useDesignSystemActions";
+import { useDesignSystemCatalog, type DesignSystemCatalog } from "./useDesignSystemCatalog";
+import { useSettings, type PersistedSetter } from "./usePersistedState";
+import { useSettingsRepairs } from "./useSettingsRepairs";
+
+export interface GeneratorSettings {
+  settings: StoredSettings;
+  setSettings: PersistedSetter<StoredSettings>;
+  appTheme: AppTheme;
+  setAppTheme: PersistedSetter<AppTheme>;
+  catalog: DesignSystemCatalog;
+  designSystemActions: DesignSystemActions;
+}
+
+/**
+ * Everything the generator page holds of the settings: its own copies of "setting" and
+ * "app-theme", the design-system catalogue and its actions, the repairs and the applied theme.
+ */
+export function useGeneratorSettings(): GeneratorSettings {
+  const [settings, setSettings] = useSettings();
+  const [appTheme, setAppTheme] = useAppTheme();
+  const catalog = useDesignSystemCatalog();
+  const designSystemActions = useDesignSystemActions(settings, setSettings, catalog);
+  useSettingsRepairs(settings, setSettings, catalog);
+  useApplyAppTheme(appTheme);
+  return { settings, setSettings, appTheme, setAppTheme, catalog, designSystemActions };
+}
