@@ -29,7 +29,8 @@ fi
 layer "interface units" bash -c 'cd frontend && npx vitest run'
 layer "stand-in services" /usr/bin/python3 -m pytest -q services/backend/tests services/platform/tests
 layer "browser" bash scripts/test-browser.sh
-layer "shell end-to-end" bash scripts/netns.sh ctest --test-dir "$build/shell" -L e2e --output-on-failure
+# Each end-to-end case puts itself in a network namespace of its own.
+layer "shell end-to-end" ctest --test-dir "$build/shell" -L e2e -j 2 --output-on-failure
 
 echo
 echo "=== summary ==="

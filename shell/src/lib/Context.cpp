@@ -1,5 +1,7 @@
 #include "lib/Context.h"
 
+#include <utility>
+
 #include <pthread.h>
 
 #include <exception>
@@ -20,14 +22,13 @@ const WindowConfig* AppConfig::window(std::string_view label) const {
 }
 
 AppContext build_generated_context(EmbeddedAssets assets) {
-    AppContext context;
-    context.config = compiled_app_config();
-    context.package = compiled_package_info();
-    context.authority = RuntimeAuthority{};
-    context.app_icon = std::nullopt;
-    context.default_window_icon = compiled_default_window_icon();
-    context.assets = assets;
-    return context;
+    // In this order: configuration, package record, manifests and grants (the authority), then
+    // the context from all members.
+    AppConfig config = compiled_app_config();
+    PackageInfo package = compiled_package_info();
+    access::AccessAuthority authority = access::AccessAuthority::create();
+    return AppContext{std::move(config), std::move(package), std::nullopt, compiled_default_window_icon(),
+                      std::move(authority), std::move(assets)};
 }
 
 AppContext context_thread_body(EmbeddedAssets assets) { return build_generated_context(assets); }

@@ -8,6 +8,7 @@
 
 #include "lib/EmbeddedAssets.h"
 #include "lib/Result.h"
+#include "lib/access/Authority.h"
 
 namespace orvane {
 
@@ -77,8 +78,8 @@ struct Icon {
     std::vector<unsigned char> rgba;
 };
 
-// The access-control tables. Filled in by the permission manifests and grants.
-struct RuntimeAuthority {};
+// The access-control tables: the permission manifests and the resolved command grants.
+using RuntimeAuthority = access::AccessAuthority;
 
 struct AppContext {
     AppConfig config;

@@ -1,0 +1,263 @@
+"""Fixtures for the shell's end-to-end tests: a private X display, a private home, the real
+program driven through WebKitWebDriver (connected to it with --target), and a stand-in backend.
+
+Run inside scripts/netns.sh: the program and the tests take 127.0.0.1:7001."""
+import os
+import re
+import signal
+import socket
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+import webdriver
+
+HERE = Path(__file__).resolve().parent
+BIN_DIR = Path(os.environ.get("ORVANE_E2E_BIN_DIR", HERE.parents[2] / "build" / "shell"))
+DIST = Path(os.environ.get("ORVANE_E2E_DIST", HERE.parents[2] / "frontend" / "dist"))
+FIXTURE_BACKEND = HERE / "fixtures" / "backend"
+PYTHON = "/usr/bin/python3"
+BACKEND_PORT = 7001
+IDENTIFIER = "com.velmor.orvane-ai"
+WINDOW_TITLE = "Orvane AI 管理"
+
+LAUNCHED = "[plo] 已拉起后端进程 (uvicorn :7001)"
+READY = "[plo] 后端就绪 (uvicorn :7001)"
+ALREADY_RUNNING = "[plo] 检测到 7001 已有后端在运行，跳过启动"
+STOPPED = "[plo] 已停止后端"
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+def port_open(port, host="127.0.0.1"):
+    with socket.socket() as s:
+        s.settimeout(0.5)
+        return s.connect_ex((host, port)) == 0
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def pid_alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def children_of(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(p) for p in f.read().split()]
+    except FileNotFoundError:
+        return []
+
+
+def cmdline(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().split(b"\0")
+    except FileNotFoundError:
+        return []
+
+
+def dist_title():
+    html = (DIST / "index.html").read_text(encoding="utf-8")
+    match = re.search(r"<title>(.*?)</title>", html, re.S)
+    return match.group(1).strip() if match else ""
+
+
+class Lines:
+    """Collects a stream's lines on a thread, so the program never blocks on a full pipe."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for raw in stream:
+            with self._lock:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def join(self, timeout=5):
+        self._thread.join(timeout)
+
+    def plo(self):
+        return [line for line in self.snapshot() if line.startswith("[plo] ")]
+
+
+class Shell:
+    """One run of a build of the program, with its own inspector port and WebDriver."""
+
+    def __init__(self, exe, env):
+        self.exe = exe
+        self.env = env
+        self.proc = None
+        self.driver = None
+        self.session = None
+
+    def start(self, automation=True):
+        env = dict(self.env)
+        args = [str(self.exe)]
+        if automation:
+            self.inspector_port = free_port()
+            env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{self.inspector_port}"
+            args.append("--automation")
+        self.proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+        self.stdout = Lines(self.proc.stdout)
+        self.stderr = Lines(self.proc.stderr)
+        return self
+
+    def connect(self, timeout=30):
+        """A WebDriver session on the running program; waits for the page's load to finish."""
+        driver_port = free_port()
+        self.driver = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={driver_port}", f"--target=127.0.0.1:{self.inspector_port}"],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        base = f"http://127.0.0.1:{driver_port}"
+        wait_until(lambda: port_open(driver_port), 10, "the WebDriver to listen")
+
+        def try_session():
+            try:
+                return webdriver.new_session(base, {}, timeout=timeout)
+            except (OSError, webdriver.WebDriverError):
+                assert self.proc.poll() is None, f"the program ended: {self.proc.returncode}"
+                return None
+        self.session = wait_until(try_session, timeout, "a WebDriver session", interval=0.3)
+        self.session.set_script_timeout(20000)
+        wait_until(lambda: self.session.execute("return document.readyState") == "complete", timeout,
+                   "the page to load")
+        return self.session
+
+    def window_id(self, timeout=15):
+        def find():
+            out = subprocess.run([str(BIN_DIR / "x11-window"), "find", str(self.proc.pid)], env=self.env,
+                                 capture_output=True, text=True)
+            return out.stdout.split()[0] if out.returncode == 0 else None
+        return wait_until(find, timeout, "the program's window")
+
+    def window_info(self):
+        import json
+        out = subprocess.run([str(BIN_DIR / "x11-window"), "info", self.window_id()], env=self.env,
+                             capture_output=True, text=True, check=True)
+        return json.loads(out.stdout)
+
+    def x11(self, *args):
+        subprocess.run([str(BIN_DIR / "x11-window"), *args], env=self.env, check=True)
+
+    def close_window(self):
+        """What the title bar's close button does: WM_DELETE_WINDOW to the window."""
+        self.x11("close", self.window_id())
+
+    def backend_children(self):
+        return [pid for pid in children_of(self.proc.pid) if b"uvicorn" in cmdline(pid)]
+
+    def wait(self, timeout=30):
+        try:
+            rc = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout}s") from None
+        self.stdout.join()
+        self.stderr.join()
+        return rc
+
+    def stop(self):
+        if self.driver and self.driver.poll() is None:
+            self.driver.kill()
+            self.driver.wait()
+        if self.proc and self.proc.poll() is None:
+            for pid in self.backend_children():
+                os.kill(pid, signal.SIGKILL)
+            self.proc.kill()
+            self.proc.wait()
+
+
+@pytest.fixture
+def display():
+    """A private Xvfb display, large enough for the 1440 x 900 window."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
+                             "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        number = f.readline().strip()
+    assert number, "Xvfb did not start"
+    yield f":{number}"
+    xvfb.terminate()
+    xvfb.wait()
+
+
+@pytest.fixture
+def home(tmp_path):
+    """A private home with its own XDG folders: the profile lands here, not in the user's."""
+    dirs = {name: tmp_path / name for name in ("home", "data", "cache", "config", "runtime")}
+    for path in dirs.values():
+        path.mkdir(mode=0o700)
+    return dirs
+
+
+@pytest.fixture
+def env(display, home):
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "WEBKIT_", "DBUS_"))}
+    env.update(DISPLAY=display, HOME=str(home["home"]), XDG_DATA_HOME=str(home["data"]),
+               XDG_CACHE_HOME=str(home["cache"]), XDG_CONFIG_HOME=str(home["config"]),
+               XDG_RUNTIME_DIR=str(home["runtime"]), WEBKIT_DISABLE_COMPOSITING_MODE="1",
+               GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+    return env
+
+
+@pytest.fixture
+def shells(env):
+    """Starts builds of the program by executable name; every run is ended at teardown."""
+    started = []
+
+    def start(name="orvane-ai-e2e", automation=True, environment=None):
+        shell = Shell(BIN_DIR / name, environment or env).start(automation)
+        started.append(shell)
+        return shell
+    yield start
+    for shell in started:
+        shell.stop()
+
+
+@pytest.fixture
+def running_backend(env):
+    """A stand-in backend started by hand before the program, as a user might have done."""
+    assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
+    proc = subprocess.Popen([PYTHON, "-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port",
+                             str(BACKEND_PORT)], cwd=FIXTURE_BACKEND, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: port_open(BACKEND_PORT), 15, "the stand-in backend")
+    yield proc
+    proc.terminate()
+    proc.wait(10)
+
+
+@pytest.fixture(autouse=True)
+def port_7001_is_free():
+    assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
+    yield
