@@ -21,7 +21,7 @@ frontend: setup
 
 # The shell embeds frontend/dist, so it is built after the interface.
 shell: frontend
-	cmake -S shell -B $(BUILD)/shell -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S shell -B $(BUILD)/shell -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/shell -j $(JOBS)
 
 run: shell

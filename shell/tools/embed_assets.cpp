@@ -97,7 +97,8 @@ Options parse(int argc, char** argv) {
             fail("unknown argument " + a);
     }
     if (o.dir.empty() || o.out.empty() || o.function.empty())
-        fail("usage: embed-assets --dir DIST --out FILE.cpp --function NAME [--quality Q] [--script FILE]...");
+        fail(
+            "usage: embed-assets --dir DIST --out FILE.cpp --function NAME [--quality Q] [--script FILE]...");
     if (o.quality < BROTLI_MIN_QUALITY || o.quality > BROTLI_MAX_QUALITY)
         fail("quality out of range");
     return o;
@@ -116,8 +117,8 @@ int main(int argc, char** argv) {
         fs::path path;
     };
     std::vector<File> files;
-    for (auto it = fs::recursive_directory_iterator(opt.dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(opt.dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file())
             continue;
         std::string rel = fs::relative(it->path(), opt.dir).generic_string();

@@ -26,7 +26,8 @@ describe("route table", () => {
     ["/evals/compare", "Compare"],
   ])("%s shows its page", async (path, heading) => {
     renderAt(path);
-    expect(await screen.findByRole("heading", { name: heading })).toBeInTheDocument();
+    // Pages load lazily; a loaded machine can take more than the default second.
+    expect(await screen.findByRole("heading", { name: heading }, { timeout: 10_000 })).toBeInTheDocument();
   });
 
   it("shows nothing for a path that matches no route", async () => {

@@ -113,14 +113,14 @@ bool looks_like_html(std::span<const unsigned char> bytes) {
     std::size_t i = 0;
     if (has_at(bytes, 0, "\xEF\xBB\xBF"))
         i = 3;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' ||
-                                bytes[i] == '\r' || bytes[i] == '\f'))
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\f'))
         ++i;
     if (starts_with_ci(bytes, i, "<!--"))
         return true;
     static constexpr std::array<std::string_view, 17> kTags = {
-        "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-        "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<META"};
+        "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+        "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<META"};
     for (std::string_view tag : kTags) {
         if (starts_with_ci(bytes, i, tag)) {
             std::size_t after = i + tag.size();
@@ -226,8 +226,8 @@ bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-AssetResponse make_response(int status, std::string reason, std::string content_type,
-                            std::string_view origin, std::vector<unsigned char> body) {
+AssetResponse make_response(int status, std::string reason, std::string content_type, std::string_view origin,
+                            std::vector<unsigned char> body) {
     AssetResponse r;
     r.status = status;
     r.reason = std::move(reason);

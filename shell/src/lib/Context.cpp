@@ -27,11 +27,14 @@ AppContext build_generated_context(EmbeddedAssets assets) {
     AppConfig config = compiled_app_config();
     PackageInfo package = compiled_package_info();
     access::AccessAuthority authority = access::AccessAuthority::create();
-    return AppContext{std::move(config), std::move(package), std::nullopt, compiled_default_window_icon(),
-                      std::move(authority), std::move(assets)};
+    return AppContext{std::move(config),    std::move(package),
+                      std::nullopt,         compiled_default_window_icon(),
+                      std::move(authority), assets};
 }
 
-AppContext context_thread_body(EmbeddedAssets assets) { return build_generated_context(assets); }
+AppContext context_thread_body(EmbeddedAssets assets) {
+    return build_generated_context(assets);
+}
 
 Result<AppContext> build_context_on_thread(EmbeddedAssets assets) {
     return detail::run_context_thread([assets] { return context_thread_body(assets); },

@@ -52,14 +52,14 @@ struct AppConfig {
     std::string product_name;
     Version version;
     std::string identifier;
-    std::string dev_url;         // development builds only; never used by this build
-    std::string frontend_dist;   // as configured, relative to the shell's directory
-    std::optional<std::string> csp;           // none: no policy, no extra headers
-    std::optional<std::string> tray_icon;     // none
+    std::string dev_url;                             // development builds only; never used by this build
+    std::string frontend_dist;                       // as configured, relative to the shell's directory
+    std::optional<std::string> csp;                  // none: no policy, no extra headers
+    std::optional<std::string> tray_icon;            // none
     std::optional<std::string> webview_runtime_dir;  // none: the installed runtime
-    bool plugin_settings = false;             // none
-    bool with_global_script = false;  // none: no global API object in pages
-    bool page_isolation = false;      // none: pages talk to the shell directly
+    bool plugin_settings = false;                    // none
+    bool with_global_script = false;                 // none: no global API object in pages
+    bool page_isolation = false;                     // none: pages talk to the shell directly
     std::vector<std::string> bundle_icons;
     std::vector<WindowConfig> windows;
 
@@ -98,7 +98,7 @@ Icon compiled_default_window_icon();
 AppContext build_generated_context(EmbeddedAssets assets);
 AppContext context_thread_body(EmbeddedAssets assets);
 
-inline constexpr std::size_t kContextThreadStackSize = 8u * 1024u * 1024u;  // 8,388,608 B
+inline constexpr std::size_t kContextThreadStackSize = std::size_t{8} * 1024 * 1024;  // 8,388,608 B
 
 // Runs context_thread_body on a thread of its own with an 8 MiB stack and joins it at once.
 // Errors: "unable to create thread with 8MiB stack: <system error>", or one line saying the

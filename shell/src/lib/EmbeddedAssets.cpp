@@ -59,18 +59,17 @@ std::optional<std::vector<unsigned char>> brotli_decompress(std::span<const unsi
             out.insert(out.end(), chunk, chunk + n);
         }
         switch (r) {
-        case BROTLI_DECODER_RESULT_SUCCESS:
-            // Trailing bytes after the stream mean the entry is not one clean stream.
-            if (avail_in != 0)
+            case BROTLI_DECODER_RESULT_SUCCESS:
+                // Trailing bytes after the stream mean the entry is not one clean stream.
+                if (avail_in != 0)
+                    return std::nullopt;
+                return out;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+                break;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // truncated: all input was given
+            case BROTLI_DECODER_RESULT_ERROR:
+            default:
                 return std::nullopt;
-            return out;
-        case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-            break;
-        case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-            return std::nullopt;  // truncated: all input was given
-        case BROTLI_DECODER_RESULT_ERROR:
-        default:
-            return std::nullopt;
         }
     }
 }

@@ -22,13 +22,17 @@ struct Error {
 struct ErrorValue {
     Error error;
 };
-inline ErrorValue err(Error e) { return ErrorValue{std::move(e)}; }
+inline ErrorValue err(Error e) {
+    return ErrorValue{std::move(e)};
+}
 
 template <class T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
-    Result(ErrorValue e) : m_state(std::in_place_index<1>, std::move(e.error)) {}  // NOLINT(google-explicit-constructor)
+    Result(T value)
+        : m_state(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    Result(ErrorValue e)
+        : m_state(std::in_place_index<1>, std::move(e.error)) {}        // NOLINT(google-explicit-constructor)
     Result(Error e) : m_state(std::in_place_index<1>, std::move(e)) {}  // NOLINT(google-explicit-constructor)
 
     bool has_value() const { return m_state.index() == 0; }
@@ -49,7 +53,8 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(ErrorValue e) : m_error(std::move(e.error)), m_failed(true) {}  // NOLINT(google-explicit-constructor)
+    Result(ErrorValue e)
+        : m_error(std::move(e.error)), m_failed(true) {}        // NOLINT(google-explicit-constructor)
     Result(Error e) : m_error(std::move(e)), m_failed(true) {}  // NOLINT(google-explicit-constructor)
 
     bool has_value() const { return !m_failed; }
@@ -62,6 +67,8 @@ private:
     bool m_failed = false;
 };
 
-inline Result<void> ok() { return {}; }
+inline Result<void> ok() {
+    return {};
+}
 
 }  // namespace orvane

@@ -29,8 +29,8 @@ public:
         std::lock_guard lock(m_mutex);
         auto [it, inserted] = m_records.try_emplace(std::type_index(typeid(T)));
         if (!inserted)
-            return err(Error{0, "state for type '" + state_type_name<T>::value() +
-                                    "' is already being managed"});
+            return err(
+                Error{0, "state for type '" + state_type_name<T>::value() + "' is already being managed"});
         it->second = std::shared_ptr<T>(std::move(record));
         return ok();
     }

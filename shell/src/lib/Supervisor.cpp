@@ -33,7 +33,9 @@ std::string concat(std::string_view a, std::string_view b) {
 ChildProcess::~ChildProcess() = default;
 SupervisorOps::~SupervisorOps() = default;
 
-BackendSettings default_backend_settings() { return BackendSettings{ORVANE_BACKEND_DIR, ORVANE_PYTHON_EXE}; }
+BackendSettings default_backend_settings() {
+    return BackendSettings{ORVANE_BACKEND_DIR, ORVANE_PYTHON_EXE};
+}
 
 void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSettings& settings) {
     if (ops.probe()) {

@@ -18,8 +18,8 @@ inline constexpr std::chrono::seconds kReadyTimeout{10};
 inline constexpr std::chrono::milliseconds kProbePause{500};
 // Arguments after the interpreter, in this order.
 inline const std::vector<std::string>& backend_args() {
-    static const std::vector<std::string> args{"-m", "uvicorn", "main:app", "--host", "127.0.0.1",
-                                               "--port", "7001"};
+    static const std::vector<std::string> args{"-m",        "uvicorn", "main:app", "--host",
+                                               "127.0.0.1", "--port",  "7001"};
     return args;
 }
 

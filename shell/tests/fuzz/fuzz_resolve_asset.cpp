@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!resolved.bytes)
         std::abort();  // index.html is stored: nothing may miss
 
-    orvane::AssetResponse served = orvane::serve_asset(assets, std::string(orvane::kLocalOrigin) + std::string(input));
+    orvane::AssetResponse served =
+        orvane::serve_asset(assets, std::string(orvane::kLocalOrigin) + std::string(input));
     if (served.status != 200 || served.content_type.empty())
         std::abort();
     orvane::serve_asset(assets, input);  // not even an address of ours

@@ -44,18 +44,24 @@ public:
         if (pick(200) == 0)
             return std::string(1 << 20, 'a') + known();  // huge
         switch (pick(6)) {
-        case 0: return random_bytes(pick(64));
-        case 1: return percent_soup(pick(200));
-        case 2: return std::string(1 + pick(70000), "/.%a\\"[pick(5)]);  // long runs
-        case 3: return mutate(known());
-        case 4: {
-            std::string s;
-            for (std::size_t n = pick(40); n > 0; --n)
-                s += std::vector<std::string>{"..", "/", "\\", ".", "%2e", "%2F", "%00", std::string(1, '\0'),
-                                              "?", "#", "index.html", "%", "%E6", "\xFF"}[pick(14)];
-            return s;
-        }
-        default: return "/" + known() + std::string(pick(3), '/') + "?" + random_bytes(pick(10));
+            case 0:
+                return random_bytes(pick(64));
+            case 1:
+                return percent_soup(pick(200));
+            case 2:
+                return std::string(1 + pick(70000), "/.%a\\"[pick(5)]);  // long runs
+            case 3:
+                return mutate(known());
+            case 4: {
+                std::string s;
+                for (std::size_t n = pick(40); n > 0; --n)
+                    s += std::vector<std::string>{
+                        "..", "/", "\\",         ".", "%2e", "%2F", "%00", std::string(1, '\0'),
+                        "?",  "#", "index.html", "%", "%E6", "\xFF"}[pick(14)];
+                return s;
+            }
+            default:
+                return "/" + known() + std::string(pick(3), '/') + "?" + random_bytes(pick(10));
         }
     }
 
@@ -75,7 +81,8 @@ private:
         return s;
     }
     std::string known() {
-        static const std::vector<std::string> keys = {"/index.html", "/console", "/assets/app.js", "/guide/",
+        static const std::vector<std::string> keys = {"/index.html",         "/console",
+                                                      "/assets/app.js",      "/guide/",
                                                       "/favicon/main%2Epng", "/%E6%96%87%E6%A1%A3/"};
         return keys[pick(keys.size())];
     }

@@ -37,8 +37,10 @@ TEST_P(ServeAsset, answers_with_the_expected_file_and_type) {
     EXPECT_EQ(r.content_type, c.content_type);
     EXPECT_EQ(r.body, fixture_file(c.served_file)) << "served " << text_of(r.body).substr(0, 60);
     ASSERT_EQ(r.headers.size(), 2u) << "no caching or policy headers";
-    EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "orvane://localhost"}));
-    EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>{"Content-Type", std::string(c.content_type)}));
+    EXPECT_EQ(r.headers[0],
+              (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "orvane://localhost"}));
+    EXPECT_EQ(r.headers[1],
+              (std::pair<std::string, std::string>{"Content-Type", std::string(c.content_type)}));
 }
 
 const ServeCase kServeCases[] = {
@@ -53,16 +55,18 @@ const ServeCase kServeCases[] = {
     {"route_of_two_segments", "orvane://localhost/tools/pictoloom", "index.html", "text/html"},
     {"script_relative_to_nested_route_gets_index", "orvane://localhost/tools/assets/app.js", "index.html",
      "text/html"},
-    {"query_and_fragment_are_dropped", "orvane://localhost/assets/app.js?v=2#x", "assets/app.js", "text/javascript"},
+    {"query_and_fragment_are_dropped", "orvane://localhost/assets/app.js?v=2#x", "assets/app.js",
+     "text/javascript"},
     {"fragment_before_query", "orvane://localhost/assets/app.js#x?v=2", "assets/app.js", "text/javascript"},
     {"percent_encoded_dot", "orvane://localhost/favicon/main%2Epng", "favicon/main.png", "image/png"},
-    {"percent_encoded_utf8_key", "orvane://localhost/%E6%96%87%E6%A1%A3/%E8%AF%B4%E6%98%8E.txt", "文档/说明.txt",
-     "text/plain"},
+    {"percent_encoded_utf8_key", "orvane://localhost/%E6%96%87%E6%A1%A3/%E8%AF%B4%E6%98%8E.txt",
+     "文档/说明.txt", "text/plain"},
     {"keys_are_case_sensitive", "orvane://localhost/Index.html", "index.html", "text/html"},
     {"trailing_slash_without_page", "orvane://localhost/legal/", "index.html", "text/html"},
     {"dot_dot_is_never_resolved", "orvane://localhost/assets/../console.html", "index.html", "text/html"},
     {"dot_dot_above_root", "orvane://localhost/../console.html", "index.html", "text/html"},
-    {"empty_and_dot_segments_dropped", "orvane://localhost/assets//./app.js", "assets/app.js", "text/javascript"},
+    {"empty_and_dot_segments_dropped", "orvane://localhost/assets//./app.js", "assets/app.js",
+     "text/javascript"},
     {"backslash_separates", "orvane://localhost/assets\\app.js", "assets/app.js", "text/javascript"},
     {"svg_typed_by_extension", "orvane://localhost/icons/logo.svg", "icons/logo.svg", "image/svg+xml"},
     {"text_file", "orvane://localhost/docs/readme.txt", "docs/readme.txt", "text/plain"},
@@ -151,7 +155,8 @@ TEST(UndecodableStream, all_four_candidates_missing_is_500_with_the_path) {
         {"/index.html", kGarbage, sizeof kGarbage},
         {"/tools/pictoloom", kGarbage, sizeof kGarbage},
     }};
-    AssetResponse r = serve_asset(t.assets(), "orvane://localhost/tools/pictoloom/?q=1", "orvane://localhost");
+    AssetResponse r =
+        serve_asset(t.assets(), "orvane://localhost/tools/pictoloom/?q=1", "orvane://localhost");
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.content_type, "text/plain");
     EXPECT_EQ(text_of(r.body), "asset not found: tools/pictoloom");
@@ -196,8 +201,8 @@ const NormaliseCase kNormaliseCases[] = {
     {"invalid_byte", "/%FF", std::string(kReplacement)},
     {"truncated_sequence_is_one_replacement", "/%E6%96x", std::string(kReplacement) + "x"},
     {"overlong_is_two_replacements", "/%C0%AF", std::string(kReplacement) + std::string(kReplacement)},
-    {"surrogate_is_replaced", "/%ED%A0%80", std::string(kReplacement) + std::string(kReplacement) +
-                                                std::string(kReplacement)},
+    {"surrogate_is_replaced", "/%ED%A0%80",
+     std::string(kReplacement) + std::string(kReplacement) + std::string(kReplacement)},
     {"raw_invalid_byte", "/a\xFF", "a" + std::string(kReplacement)},
     {"valid_utf8_kept", "/%E8%AF%B4", "说"},
     {"dot_dot_kept", "/../x", "../x"},
@@ -256,7 +261,11 @@ TEST(GuessMimeType, sniffs_first_then_falls_back_to_the_extension) {
         {"x.js", "%PDF-1.7", "application/pdf"},
         {"x.js", "PK\x03\x04....", "application/zip"},
         {"x.js", "wOF2....", "font/woff2"},
-        {"x.js", std::string("\0\0\0\x18" "ftypmp42", 12), "video/mp4"},
+        {"x.js",
+         std::string("\0\0\0\x18"
+                     "ftypmp42",
+                     12),
+         "video/mp4"},
         {"feed.txt", xml, "text/xml"},
         // .svg is typed by its extension only
         {"icons/logo.svg", xml, "image/svg+xml"},

@@ -23,9 +23,9 @@ TEST(CompiledConfig, identity_build_and_bundle_values) {
     EXPECT_FALSE(c.plugin_settings);
     EXPECT_FALSE(c.with_global_script);
     EXPECT_FALSE(c.page_isolation);
-    EXPECT_EQ(c.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                        "icons/128x128@2x.png", "icons/icon.icns",
-                                                        "icons/icon.ico"}));
+    EXPECT_EQ(c.bundle_icons,
+              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                        "icons/icon.icns", "icons/icon.ico"}));
 }
 
 TEST(CompiledConfig, exactly_one_window_main_as_defined) {

@@ -52,10 +52,11 @@ bool has_ended(pid_t pid) {
 
 TEST(PosixSpawn, runs_the_program_in_the_working_dir_with_the_arguments) {
     TempDir dir;
-    auto child = posix::spawn_process(
-        {"/bin/sh", {"-c", "pwd > out.txt; for a in \"$@\"; do echo \"[$a]\" >> out.txt; done", "sh", "-m",
-                     "main:app", "two words"},
-         dir.path().string()});
+    auto child =
+        posix::spawn_process({"/bin/sh",
+                              {"-c", "pwd > out.txt; for a in \"$@\"; do echo \"[$a]\" >> out.txt; done",
+                               "sh", "-m", "main:app", "two words"},
+                              dir.path().string()});
     ASSERT_TRUE(child) << child.error().message;
     child.value()->wait();
     ASSERT_TRUE(child.value()->status());
@@ -67,7 +68,8 @@ TEST(PosixSpawn, runs_the_program_in_the_working_dir_with_the_arguments) {
 
 TEST(PosixSpawn, failures_come_back_as_errors_with_the_system_text) {
     TempDir dir;
-    auto missing_program = posix::spawn_process({(dir.path() / "no-such-python").string(), {}, dir.path().string()});
+    auto missing_program =
+        posix::spawn_process({(dir.path() / "no-such-python").string(), {}, dir.path().string()});
     ASSERT_FALSE(missing_program);
     EXPECT_EQ(missing_program.error().code, ENOENT);
     EXPECT_EQ(missing_program.error().message, "No such file or directory (os error 2)");

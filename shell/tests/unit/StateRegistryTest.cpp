@@ -40,7 +40,8 @@ TEST(StateRegistry, a_second_registration_fails_and_keeps_the_first) {
     ASSERT_TRUE(registry.manage(std::make_unique<sample::Counter>()));
     Result<void> counter_again = registry.manage(std::make_unique<sample::Counter>());
     ASSERT_FALSE(counter_again);
-    EXPECT_EQ(counter_again.error().message, "state for type 'orvane::sample::Counter' is already being managed");
+    EXPECT_EQ(counter_again.error().message,
+              "state for type 'orvane::sample::Counter' is already being managed");
 }
 
 }  // namespace

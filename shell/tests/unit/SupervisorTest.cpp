@@ -158,16 +158,24 @@ TEST_P(SupervisorLaunchFailure, writes_one_error_line_and_stores_nothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SupervisorLaunchFailure,
-    ::testing::Values(
-        LaunchFailure{"directory_missing", {"/usr/bin/python3"}, std::nullopt,
-                      "[plo] 启动后端失败: 后端目录不存在: /srv/backend", {"/srv/backend"}, false},
-        LaunchFailure{"interpreter_missing", {"/srv/backend"}, std::nullopt,
-                      "[plo] 启动后端失败: Python 环境不存在: /usr/bin/python3",
-                      {"/srv/backend", "/usr/bin/python3"}, false},
-        LaunchFailure{"spawn_failing", {"/srv/backend", "/usr/bin/python3"},
-                      Error{2, "No such file or directory (os error 2)"},
-                      "[plo] 启动后端失败: No such file or directory (os error 2)",
-                      {"/srv/backend", "/usr/bin/python3"}, true}),
+    ::testing::Values(LaunchFailure{"directory_missing",
+                                    {"/usr/bin/python3"},
+                                    std::nullopt,
+                                    "[plo] 启动后端失败: 后端目录不存在: /srv/backend",
+                                    {"/srv/backend"},
+                                    false},
+                      LaunchFailure{"interpreter_missing",
+                                    {"/srv/backend"},
+                                    std::nullopt,
+                                    "[plo] 启动后端失败: Python 环境不存在: /usr/bin/python3",
+                                    {"/srv/backend", "/usr/bin/python3"},
+                                    false},
+                      LaunchFailure{"spawn_failing",
+                                    {"/srv/backend", "/usr/bin/python3"},
+                                    Error{2, "No such file or directory (os error 2)"},
+                                    "[plo] 启动后端失败: No such file or directory (os error 2)",
+                                    {"/srv/backend", "/usr/bin/python3"},
+                                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Supervisor, launches_the_interpreter_with_the_seven_arguments_in_the_backend_dir) {

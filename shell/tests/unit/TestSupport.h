@@ -12,9 +12,13 @@
 
 namespace orvane::test {
 
-inline std::vector<unsigned char> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<unsigned char> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
-inline std::string text_of(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
+inline std::string text_of(const std::vector<unsigned char>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 // A file of the fixture distribution directory, as stored on disk.
 inline std::vector<unsigned char> fixture_file(std::string_view relative) {

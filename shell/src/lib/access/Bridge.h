@@ -62,7 +62,7 @@ struct BridgeAnswer {
 };
 
 struct BridgeOptions {
-    std::size_t max_body_bytes = 64u * 1024u * 1024u;
+    std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
     std::size_t max_key_bytes = 1024;
     std::size_t max_json_depth = 64;
     // Receives the one-line notice of a dropped call; writes to standard error when empty.

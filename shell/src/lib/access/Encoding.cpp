@@ -19,12 +19,13 @@ int hex_value(char c) {
 
 constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> make_base64_table() {
-    std::array<std::int8_t, 256> table{};
+// The value of each base64 character, -1 for every other byte.
+constexpr std::array<int, 256> make_base64_table() {
+    std::array<int, 256> table{};
     for (auto& v : table)
         v = -1;
     for (std::size_t i = 0; i < kBase64.size(); ++i)
-        table[static_cast<unsigned char>(kBase64[i])] = static_cast<std::int8_t>(i);
+        table[static_cast<unsigned char>(kBase64[i])] = static_cast<int>(i);
     return table;
 }
 constexpr auto kBase64Table = make_base64_table();

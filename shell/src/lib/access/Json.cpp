@@ -19,7 +19,7 @@ const Json* Json::find(std::string_view name) const {
 Json& Json::set(std::string name, Json value) {
     if (is_null())
         m_value = Object{};
-    Object& members = std::get<Object>(m_value);
+    auto& members = std::get<Object>(m_value);
     for (auto& [key, existing] : members)
         if (key == name) {
             existing = std::move(value);

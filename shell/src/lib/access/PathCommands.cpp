@@ -63,7 +63,10 @@ std::string path_resolve(std::span<const std::string> parts, std::string_view cw
     for (auto it = parts.rbegin(); it != parts.rend() && !absolute; ++it) {
         if (it->empty())
             continue;
-        resolved = resolved.empty() ? *it : *it + "/" + resolved;
+        if (resolved.empty())
+            resolved = *it;
+        else
+            resolved = std::string(*it).append("/").append(resolved);
         absolute = it->front() == '/';
     }
     if (!absolute)

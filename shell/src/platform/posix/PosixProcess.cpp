@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,10 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace orvane::posix {
 
@@ -187,7 +185,7 @@ public:
 
     bool probe() override { return probe_tcp(m_options.probe_host, m_options.probe_port); }
     bool path_exists(const std::string& path) override {
-        struct stat st{};
+        struct stat st {};
         return stat(path.c_str(), &st) == 0;
     }
     Result<std::unique_ptr<ChildProcess>> spawn(const SpawnOptions& options) override {
@@ -214,5 +212,7 @@ std::unique_ptr<SupervisorOps> make_posix_supervisor_ops(PosixOpsOptions options
 }  // namespace orvane::posix
 
 namespace orvane {
-std::unique_ptr<SupervisorOps> make_posix_supervisor_ops() { return posix::make_posix_supervisor_ops({}); }
+std::unique_ptr<SupervisorOps> make_posix_supervisor_ops() {
+    return posix::make_posix_supervisor_ops({});
+}
 }  // namespace orvane
