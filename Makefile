@@ -9,7 +9,7 @@ ifneq ($(CI),)
 CMAKE_FLAGS += -DORVANE_WERROR=ON
 endif
 
-.PHONY: all setup frontend shell run test lint bench
+.PHONY: all setup frontend shell run test lint tidy bench
 
 all: shell
 
@@ -32,6 +32,10 @@ test: shell
 
 lint: setup
 	bash scripts/lint.sh
+
+# clang-tidy over the shell (a few minutes on two cores; make test runs it too).
+tidy: shell
+	bash scripts/tidy.sh
 
 bench: shell
 	bash scripts/bench.sh

@@ -22,10 +22,9 @@ layer() {
 }
 
 layer "lint" bash scripts/lint.sh
+layer "clang-tidy" bash scripts/tidy.sh
 layer "shell units" ctest --test-dir "$build/shell" -L unit --output-on-failure -j 2
-if [[ -d $build/shell-sanitize ]] || [[ ${ORVANE_SANITIZE:-1} == 1 ]]; then
-  layer "shell units (ASan+UBSan)" bash scripts/test-sanitize.sh
-fi
+layer "shell units (ASan+UBSan)" bash scripts/test-sanitize.sh
 layer "interface units" bash -c 'cd frontend && npx vitest run'
 layer "stand-in services" /usr/bin/python3 -m pytest -q services/backend/tests services/platform/tests
 layer "browser" bash scripts/test-browser.sh

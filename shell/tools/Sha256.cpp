@@ -33,7 +33,7 @@ std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> data) {
 
     for (std::size_t off = 0; off < msg.size(); off += 64) {
         std::uint32_t w[64];
-        for (int i = 0; i < 16; ++i)
+        for (std::size_t i = 0; i < 16; ++i)
             w[i] = (std::uint32_t{msg[off + i * 4]} << 24) | (std::uint32_t{msg[off + i * 4 + 1]} << 16) |
                    (std::uint32_t{msg[off + i * 4 + 2]} << 8) | std::uint32_t{msg[off + i * 4 + 3]};
         for (int i = 16; i < 64; ++i) {
