@@ -1,4 +1,5 @@
 #include "lib/access/Authority.h"
+#include "lib/access/Encoding.h"
 
 #include <cctype>
 
@@ -14,15 +15,6 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
         if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
             return k;
     return n;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 bool any_matches(const std::vector<std::string>& patterns, std::string_view text) {

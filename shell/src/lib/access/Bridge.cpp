@@ -12,15 +12,6 @@ namespace orvane::access {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string lower(std::string_view text) {
     std::string out(text);
     for (auto& c : out)
@@ -128,7 +119,7 @@ bool acceptable_key(std::string_view key, std::size_t max_bytes) {
 
 const std::string* find_header(const Headers& headers, std::string_view name) {
     for (const auto& [key, value] : headers)
-        if (iequals(key, name))
+        if (equals_ignoring_case(key, name))
             return &value;
     return nullptr;
 }
