@@ -29,6 +29,18 @@ std::string start_uri(const WindowConfig& config) {
     return uri;
 }
 
+// WebKitGTK's web and network processes: the library alone cannot show a page.
+bool webkit_runtime_present(const std::string& dir) {
+    if (dir.empty())
+        return true;
+    for (const char* helper : {"WebKitWebProcess", "WebKitNetworkProcess"}) {
+        g_autofree char* path = g_build_filename(dir.c_str(), helper, nullptr);
+        if (!g_file_test(path, G_FILE_TEST_IS_EXECUTABLE))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Builder::Builder() : m_invoke_key(make_invoke_key()), m_state(std::make_unique<StateRegistry>()) {
@@ -61,13 +73,21 @@ Result<std::unique_ptr<Application>> Builder::build(AppContext context, const La
     if (!app->m_web_context)
         return Error::from_message("cannot create the web context");
 
-    if (auto installed = install_asset_scheme(app->m_web_context.get(), context.assets); !installed)
+    configure_web_context(app->m_web_context.get());
+    app->m_website_policies = make_website_policies();
+
+    app->m_context = std::move(context);
+    app->m_invoke_key = std::move(m_invoke_key);
+    app->m_bridge = std::make_unique<PageBridge>(*app);
+    Application* raw = app.get();
+    if (auto installed = install_asset_scheme(
+            app->m_web_context.get(), app->m_context.assets,
+            [raw](WebKitURISchemeRequest* request) { raw->m_bridge->handle_request(request); });
+        !installed)
         return installed.error();
     if (options.automation)
         enable_automation(*app);
 
-    app->m_context = std::move(context);
-    app->m_invoke_key = std::move(m_invoke_key);
     app->m_state = std::move(m_state);
     app->m_setup = std::move(m_setup);
     app->m_loop = g_main_loop_new(nullptr, FALSE);
@@ -78,6 +98,7 @@ Application::~Application() {
     for (guint id : m_signal_sources)
         g_source_remove(id);
     m_windows.clear();
+    m_bridge.reset();
     m_web_context.reset();
     if (m_loop)
         g_main_loop_unref(m_loop);
@@ -104,6 +125,13 @@ void Application::run(std::unique_ptr<Application> app, RunEventHook hook) {
     ::_exit(code);
 }
 
+std::vector<std::string> Application::window_labels() const {
+    std::vector<std::string> labels;
+    for (const auto& w : m_windows)
+        labels.push_back(w->label());
+    return labels;
+}
+
 MainWindow* Application::window(std::string_view label) const {
     for (const auto& w : m_windows)
         if (w->label() == label)
@@ -121,6 +149,10 @@ void Application::first_iteration() {
 }
 
 Result<void> Application::create_windows() {
+    if (!webkit_runtime_present(m_options.webkit_runtime_dir)) {
+        show_missing_runtime_dialog();
+        return Error::from_message("Could not find the WebKitGTK Runtime.");
+    }
     for (const WindowConfig& config : m_context.config.windows) {
         if (!config.create)
             continue;
@@ -128,7 +160,15 @@ Result<void> Application::create_windows() {
             if (auto made = create_profile_dirs(profile_dirs(m_context.config.identifier)); !made)
                 return made;
         }
-        ViewOptions view_options{m_options.automation, m_options.report_load_finished};
+        m_page_hooks.push_back(
+            PageHooks{m_invoke_key, [this, label = config.label] { close_from_page(label); }});
+        const PageHooks* hooks = &m_page_hooks.back();
+        ViewOptions view_options{m_options.automation, m_options.report_load_finished,
+                                 m_website_policies.get(),
+                                 [this, hooks, label = config.label](WebKitWebView* view, GtkWindow* window) {
+                                     configure_web_view(view, window, hooks);
+                                     m_bridge->attach(view, label);
+                                 }};
         auto window =
             MainWindow::create(config, m_context.default_window_icon, m_web_context.get(), view_options,
                                start_uri(config), [this](MainWindow& w) { on_window_destroyed(w); });
@@ -137,6 +177,29 @@ Result<void> Application::create_windows() {
         m_windows.push_back(window.release_value());
     }
     return ok();
+}
+
+// A page's own close request: the window closes through the usual chain, once the script
+// message that asked for it has been handled.
+void Application::close_from_page(const std::string& label) {
+    MainWindow* target = window(label);
+    const char* uri = target ? webkit_web_view_get_uri(target->view()) : nullptr;
+    const std::string local = std::string(kLocalOrigin) + "/";
+    if (!uri || !g_str_has_prefix(uri, local.c_str()))
+        return;
+    struct Pending {
+        Application* app;
+        std::string label;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            if (MainWindow* w = pending->app->window(pending->label))
+                w->request_close();
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{this, label}, [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 void Application::on_window_destroyed(MainWindow& window) {
@@ -183,6 +246,30 @@ void Application::install_signal_sources() {
             signum,
             [](gpointer data) -> gboolean {
                 static_cast<Application*>(data)->exit(0);
+                return G_SOURCE_CONTINUE;
+            },
+            this));
+    }
+    if (m_options.test_hooks) {
+        m_signal_sources.push_back(g_unix_signal_add(
+            SIGUSR1,
+            [](gpointer) -> gboolean {
+                GtkSettings* settings = gtk_settings_get_default();
+                gboolean dark = FALSE;
+                g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+                g_object_set(settings, "gtk-application-prefer-dark-theme", !dark, nullptr);
+                return G_SOURCE_CONTINUE;
+            },
+            this));
+        // SIGUSR2: the same through the theme's name, as a desktop's dark theme sets it.
+        m_signal_sources.push_back(g_unix_signal_add(
+            SIGUSR2,
+            [](gpointer) -> gboolean {
+                GtkSettings* settings = gtk_settings_get_default();
+                g_autofree char* theme = nullptr;
+                g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+                const bool dark = theme && g_str_has_suffix(theme, "-dark");
+                g_object_set(settings, "gtk-theme-name", dark ? "Adwaita" : "Adwaita-dark", nullptr);
                 return G_SOURCE_CONTINUE;
             },
             this));

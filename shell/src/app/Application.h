@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "app/GObjectPtr.h"
 #include "app/MainWindow.h"
+#include "app/PageBridge.h"
+#include "app/WebviewSetup.h"
 #include "lib/Context.h"
 #include "lib/Result.h"
 #include "lib/StateRegistry.h"
@@ -30,6 +33,9 @@ using RunEventHook = std::function<void(Application&, RunEvent)>;
 struct LaunchOptions {
     bool automation = false;  // a WebDriver asked for control (its launch flag)
     bool report_load_finished = false;
+    // Test builds only: SIGUSR1 flips the system's light/dark preference, SIGUSR2 the theme.
+    bool test_hooks = false;
+    std::string webkit_runtime_dir;  // empty: not checked
 };
 
 // What the application is put together from before it runs.
@@ -68,6 +74,7 @@ public:
     const std::string& invoke_key() const { return m_invoke_key; }
     WebKitWebContext* web_context() const { return m_web_context.get(); }
     MainWindow* window(std::string_view label) const;
+    std::vector<std::string> window_labels() const;
 
     // Ends the program as closing its windows would: every window is destroyed, then the loop
     // ends with `code`.
@@ -83,6 +90,7 @@ private:
     void quit(int code);
     void emit(RunEvent event);
     void install_signal_sources();
+    void close_from_page(const std::string& label);
 
     AppContext m_context;
     std::string m_invoke_key;
@@ -91,6 +99,9 @@ private:
     RunEventHook m_run_hook;
     LaunchOptions m_options;
     GObjectPtr<WebKitWebContext> m_web_context;
+    GObjectPtr<WebKitWebsitePolicies> m_website_policies;
+    std::unique_ptr<PageBridge> m_bridge;
+    std::deque<PageHooks> m_page_hooks;  // one per window; a deque keeps their addresses
     std::vector<std::unique_ptr<MainWindow>> m_windows;
     GMainLoop* m_loop = nullptr;
     std::vector<guint> m_signal_sources;

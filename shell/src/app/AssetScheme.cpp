@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/GObjectPtr.h"
 #include "lib/AssetServing.h"
@@ -19,6 +21,7 @@ constexpr int kMaxWorkers = 4;
 
 struct SchemeHandler {
     EmbeddedAssets assets;
+    BridgeRoute bridge;
     GThreadPool* pool = nullptr;
 
     ~SchemeHandler() {
@@ -76,10 +79,23 @@ void work(gpointer data, gpointer user_data) {
     finish_on_main_thread(std::move(job));
 }
 
-// Main thread. The request body is never read: WebKit crashes on some bodies (Blob, File),
-// and no answer depends on it.
+bool is_bridge_uri(std::string_view uri) {
+    constexpr std::string_view prefix = "orvane://ipc";
+    return uri.size() >= prefix.size() &&
+           g_ascii_strncasecmp(uri.data(), prefix.data(), prefix.size()) == 0 &&
+           (uri.size() == prefix.size() || uri[prefix.size()] == '/' || uri[prefix.size()] == '?' ||
+            uri[prefix.size()] == '#');
+}
+
+// Main thread. An asset request's body is never read: WebKit crashes on some bodies (Blob,
+// File), and no asset answer depends on it.
 void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
     auto* handler = static_cast<SchemeHandler*>(user_data);
+    const char* requested = webkit_uri_scheme_request_get_uri(request);
+    if (requested && handler->bridge && is_bridge_uri(requested)) {
+        handler->bridge(request);
+        return;
+    }
     auto job = std::make_unique<Job>();
     job->request = GObjectPtr<WebKitURISchemeRequest>::ref(request);
 
@@ -96,9 +112,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) {
 
 }  // namespace
 
-Result<void> install_asset_scheme(WebKitWebContext* context, EmbeddedAssets assets) {
+Result<void> install_asset_scheme(WebKitWebContext* context, EmbeddedAssets assets, BridgeRoute bridge) {
     auto handler = std::make_unique<SchemeHandler>();
     handler->assets = assets;
+    handler->bridge = std::move(bridge);
     const int workers = std::clamp(static_cast<int>(g_get_num_processors()), 2, kMaxWorkers);
     g_autoptr(GError) error = nullptr;
     handler->pool = g_thread_pool_new(work, handler.get(), workers, FALSE, &error);

@@ -1,9 +1,11 @@
 #include "app/MainWindow.h"
 
-#include <time.h>
-
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <utility>
+
+#include "app/WebviewSetup.h"
 
 namespace orvane::app {
 
@@ -22,7 +24,7 @@ Result<GObjectPtr<GdkPixbuf>> pixbuf_from_icon(const Icon& icon) {
 }
 
 int logical(double pixels) {
-    return static_cast<int>(pixels + 0.5);
+    return static_cast<int>(std::lround(pixels));
 }
 
 void apply_geometry(GtkWindow* window, const WindowConfig& config) {
@@ -94,15 +96,22 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
     apply_geometry(gtk_window, config);
     gtk_window_set_icon(gtk_window, pixbuf.value().get());
 
-    auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
-                              options.controlled_by_automation ? TRUE : FALSE, nullptr);
-    if (!view || !WEBKIT_IS_WEB_VIEW(view))
+    auto* view =
+        options.website_policies
+            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
+                           options.controlled_by_automation ? TRUE : FALSE, "website-policies",
+                           options.website_policies, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
+                           options.controlled_by_automation ? TRUE : FALSE, nullptr);
+    if (!view || !WEBKIT_IS_WEB_VIEW(view)) {
+        show_missing_runtime_dialog();
         return Error::from_message("cannot create the webview of the window '" + config.label + "'");
+    }
     self->m_view = GObjectPtr<WebKitWebView>::ref(WEBKIT_WEB_VIEW(view));
     WebKitWebView* web_view = self->m_view.get();
 
-    // The page-facing integration (settings, injected scripts, the command bridge, new-window
-    // and permission policy) attaches to `web_view` here, before the first navigation.
+    if (options.attach)
+        options.attach(web_view, gtk_window);
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
 

@@ -18,6 +18,10 @@ struct ViewOptions {
     bool controlled_by_automation = false;
     // Bench builds: print the monotonic time when the first page has finished loading.
     bool report_load_finished = false;
+    // Given to the view at construction; may be null.
+    WebKitWebsitePolicies* website_policies = nullptr;
+    // Attaches settings, scripts and handlers to the view before its first navigation.
+    std::function<void(WebKitWebView*, GtkWindow*)> attach;
 };
 
 // A native window from its definition, with one webview filling it.

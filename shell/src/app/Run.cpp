@@ -42,6 +42,8 @@ void run(int argc, char** argv) {
     LaunchOptions options;
     options.automation = has_automation_flag(argc, argv);
     options.report_load_finished = variant.report_load_finished;
+    options.test_hooks = variant.test_hooks;
+    options.webkit_runtime_dir = variant.webkit_runtime_dir;
 
     Builder builder;
     if (auto managed = builder.manage(std::make_unique<BackendProcess>()); !managed)

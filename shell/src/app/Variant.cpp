@@ -3,12 +3,18 @@
 namespace orvane::app {
 
 BuildVariant build_variant() {
-    BuildVariant variant{default_backend_settings(), false};
+    BuildVariant variant{default_backend_settings(), false, false, ORVANE_WEBKIT_RUNTIME_DIR};
 #ifdef ORVANE_VARIANT_BACKEND_DIR
     variant.backend.backend_dir = ORVANE_VARIANT_BACKEND_DIR;
 #endif
 #ifdef ORVANE_VARIANT_REPORT_LOAD_FINISHED
     variant.report_load_finished = true;
+#endif
+#ifdef ORVANE_VARIANT_WEBKIT_RUNTIME_DIR
+    variant.webkit_runtime_dir = ORVANE_VARIANT_WEBKIT_RUNTIME_DIR;
+#endif
+#ifdef ORVANE_VARIANT_TEST_HOOKS
+    variant.test_hooks = true;
 #endif
     return variant;
 }

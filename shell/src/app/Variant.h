@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "lib/Supervisor.h"
 
 namespace orvane::app {
@@ -9,6 +11,9 @@ namespace orvane::app {
 struct BuildVariant {
     BackendSettings backend;
     bool report_load_finished = false;
+    bool test_hooks = false;
+    // Where WebKitGTK's helper processes must be; without them no webview can be made.
+    std::string webkit_runtime_dir;
 };
 
 BuildVariant build_variant();

@@ -25,6 +25,9 @@ class Session:
     def url(self):
         return self._call("GET", "/url")
 
+    def navigate(self, url):
+        return self._call("POST", "/url", {"url": url})
+
     def execute(self, script, *args):
         return self._call("POST", "/execute/sync", {"script": script, "args": list(args)})
 

@@ -1,0 +1,292 @@
+#include "app/WebviewSetup.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "app/PageScripts.h"
+#include "lib/AssetServing.h"
+#include "lib/access/Builtins.h"
+
+namespace orvane::app {
+
+namespace {
+
+// A world of the shell's own: page scripts cannot reach its message handler.
+constexpr const char* kShellWorld = "orvane-shell";
+constexpr const char* kCloseHandler = "orvaneClose";
+
+// Top frame, page world: the page's window.close() becomes an event the shell world sees,
+// because WebKit ignores window.close() once the page has pushed history entries.
+constexpr const char* kCloseRouteScript = R"js((function () {
+  "use strict";
+  if (window.top !== window) return;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const target = document;
+  window.close = function close() {
+    dispatch.call(target, new CustomEvent("orvane-close-request"));
+  };
+})();)js";
+
+// Top frame, shell world: only a document of the local origin passes the request on.
+constexpr const char* kCloseListenerScript = R"js((function () {
+  "use strict";
+  if (window.top !== window || location.origin !== "orvane://localhost") return;
+  const handler = window.webkit.messageHandlers.orvaneClose;
+  document.addEventListener("orvane-close-request", () => handler.postMessage("close"));
+})();)js";
+
+bool is_file_uri(const char* uri) {
+    return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // window.open, target=_blank links and forms, "open in new window": nothing opens.
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+        // A file dropped on the window reaches the page as a drop; it never replaces the page.
+        if (request && is_file_uri(webkit_uri_request_get_uri(request))) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+bool is_zoom_key(guint key) {
+    switch (key) {
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_minus:
+        case GDK_KEY_underscore:
+        case GDK_KEY_0:
+        case GDK_KEY_KP_Add:
+        case GDK_KEY_KP_Subtract:
+        case GDK_KEY_KP_0:
+        case GDK_KEY_KP_Insert:
+            return true;
+        default:
+            return false;
+    }
+}
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const bool ctrl = modifiers & GDK_CONTROL_MASK;
+    if ((event->keyval == GDK_KEY_F5 && !modifiers) ||
+        (ctrl && (event->keyval == GDK_KEY_r || event->keyval == GDK_KEY_R))) {
+        webkit_web_view_reload(WEBKIT_WEB_VIEW(widget));
+        return TRUE;
+    }
+    return ctrl && is_zoom_key(event->keyval);
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+    // Ctrl with the wheel never zooms.
+    return (event->state & GDK_CONTROL_MASK) != 0;
+}
+
+std::string describe_permission(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        if (webkit_user_media_permission_is_for_display_device(media))
+            return "share your screen";
+        const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+        const bool video = webkit_user_media_permission_is_for_video_device(media);
+        return audio && video ? "use your camera and microphone"
+               : video        ? "use your camera"
+                              : "use your microphone";
+    }
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request))
+        return "read the clipboard";
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))
+        return "show notifications";
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
+        return "know your location";
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request))
+        return "lock the mouse pointer";
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))
+        return "list your cameras and microphones";
+    if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request))
+        return "play protected media";
+    if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request))
+        return "use its data on other sites";
+    return "use a protected feature";
+}
+
+// Asks the user without blocking the loop; anything but "Allow" denies.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+    auto* window = static_cast<GtkWindow*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string question =
+        "The page " + std::string(uri ? uri : "") + " wants to " + describe_permission(request) + ".";
+    GtkWidget* dialog = gtk_message_dialog_new(
+        window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
+                           nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer p) {
+            auto* pending = static_cast<WebKitPermissionRequest*>(p);
+            if (response == GTK_RESPONSE_ACCEPT)
+                webkit_permission_request_allow(pending);
+            else
+                webkit_permission_request_deny(pending);
+            gtk_widget_destroy(GTK_WIDGET(d));
+        }),
+        g_object_ref(request), [](gpointer p, GClosure*) { g_object_unref(p); }, GConnectFlags{});
+    gtk_widget_show(dialog);
+    return TRUE;
+}
+
+std::string download_folder() {
+    if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir)
+        return dir;
+    g_autofree char* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
+    return fallback;
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) {
+    const std::string folder = download_folder();
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    const std::string path = unused_download_path(folder, suggested ? suggested : "");
+    g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source,
+                WebKitUserContentInjectedFrames frames, const char* world) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source.c_str(), frames,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                                 nullptr)
+              : webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                       nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+void on_close_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+    auto* hooks = static_cast<const PageHooks*>(data);
+    if (hooks->close_page)
+        hooks->close_page();
+}
+
+}  // namespace
+
+std::vector<std::string> preferred_languages(const char* const* names) {
+    std::vector<std::string> languages;
+    for (; names && *names; ++names) {
+        std::string_view name = *names;
+        if (name.empty() || name == "C" || name == "POSIX" ||
+            name.find_first_of(".@") != std::string_view::npos)
+            continue;
+        std::string tag(name);
+        for (char& c : tag)
+            if (c == '_')
+                c = '-';
+        languages.push_back(std::move(tag));
+    }
+    return languages;
+}
+
+void configure_web_context(WebKitWebContext* context) {
+    const std::vector<std::string> languages = preferred_languages(g_get_language_names());
+    if (!languages.empty()) {
+        std::vector<const char*> list;
+        list.reserve(languages.size() + 1);
+        for (const auto& language : languages)
+            list.push_back(language.c_str());
+        list.push_back(nullptr);
+        webkit_web_context_set_preferred_languages(context, list.data());
+    }
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+}
+
+GObjectPtr<WebKitWebsitePolicies> make_website_policies() {
+    return GObjectPtr<WebKitWebsitePolicies>::adopt(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+}
+
+void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks* hooks) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    g_object_set(settings, "enable-javascript", TRUE, "enable-developer-extras", FALSE,
+                 "enable-back-forward-navigation-gestures", FALSE, "media-playback-requires-user-gesture",
+                 FALSE, "enable-media-stream", TRUE, "javascript-can-open-windows-automatically", FALSE,
+                 nullptr);
+
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    for (std::string_view script : page_scripts())
+        add_script(manager, access::render_page_script(script, hooks->invoke_key),
+                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+    add_script(manager, kCloseRouteScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add_script(manager, kCloseListenerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kShellWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, kCloseHandler, kShellWorld);
+    g_signal_connect(manager, (std::string("script-message-received::") + kCloseHandler).c_str(),
+                     G_CALLBACK(on_close_message), const_cast<PageHooks*>(hooks));
+
+    g_signal_connect(
+        view, "create",
+        G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+        nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), window);
+}
+
+std::string unused_download_path(const std::string& folder, const std::string& suggested) {
+    g_autofree char* base = g_path_get_basename(suggested.empty() ? "download" : suggested.c_str());
+    std::string name = base;
+    if (name.empty() || name == "." || name == ".." || name == G_DIR_SEPARATOR_S)
+        name = "download";
+    const auto dot = name.rfind('.');
+    const bool has_ext = dot != std::string::npos && dot > 0;
+    const std::string stem = has_ext ? name.substr(0, dot) : name;
+    const std::string ext = has_ext ? name.substr(dot) : "";
+    for (unsigned n = 0;; ++n) {
+        const std::string candidate =
+            n == 0 ? name : std::string(stem).append(" (").append(std::to_string(n)).append(")").append(ext);
+        g_autofree char* path = g_build_filename(folder.c_str(), candidate.c_str(), nullptr);
+        if (!g_file_test(path, G_FILE_TEST_EXISTS))
+            return path;
+    }
+}
+
+void show_missing_runtime_dialog() {
+    constexpr const char* kSite = "https://webkitgtk.org/";
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
+                                               "%s", "Could not find the WebKitGTK Runtime.");
+    gtk_window_set_title(GTK_WINDOW(dialog), "Error");
+    gtk_window_set_icon_name(GTK_WINDOW(dialog), "dialog-error");
+    g_autofree char* escaped = g_markup_escape_text(kSite, -1);
+    g_autofree char* secondary = g_strdup_printf(
+        "Make sure it is installed or download it from <a href=\"%s\">%s</a>\n\n"
+        "You may have it installed on another user account, but it is not available for this one.",
+        escaped, escaped);
+    gtk_message_dialog_format_secondary_markup(GTK_MESSAGE_DIALOG(dialog), "%s", secondary);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
+}  // namespace orvane::app

@@ -1,0 +1,15 @@
+# cmake -DOUT=<file.cpp> -DSCRIPTS=<a.js;b.js…> -P embed_scripts.cmake
+# Writes page_scripts(): the injected scripts' texts in filename order.
+list(SORT SCRIPTS)
+set(text "// Generated from src/app/scripts; do not edit.\n#include \"app/PageScripts.h\"\n\nnamespace orvane::app {\n\nstd::vector<std::string_view> page_scripts() {\n    return {\n")
+foreach(script IN LISTS SCRIPTS)
+  file(READ ${script} body)
+  string(FIND "${body}" ")orvane_js\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${script} contains the literal's delimiter")
+  endif()
+  string(APPEND text "        R\"orvane_js(${body})orvane_js\",\n")
+endforeach()
+string(APPEND text "    };\n}\n\n}  // namespace orvane::app\n")
+file(WRITE ${OUT}.tmp "${text}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
