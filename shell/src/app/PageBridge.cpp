@@ -10,6 +10,7 @@
 
 #include "app/Application.h"
 #include "lib/AssetServing.h"
+#include "lib/access/Encoding.h"
 
 namespace orvane::app {
 
@@ -21,7 +22,9 @@ using access::PixelSize;
 
 // Enough for every call a page may leave unanswered; older ones are failed to free them.
 constexpr std::size_t kMaxHeldCalls = 64;
-constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024 * 1024;
+constexpr const char* kPayloadHeader = "Orvane-Payload";
+// Three encoded bytes per character at most, for the transport's 1 MiB of JSON text.
+constexpr std::size_t kMaxPayloadBytes = std::size_t{3} * 1024 * 1024;
 constexpr const char* kDevtoolsUnavailable = "the developer tools are not available in this build";
 
 std::int32_t scaled(int value, int scale) {
@@ -224,43 +227,13 @@ private:
     }
 };
 
-std::string header_media_type(const std::string* value) {
-    if (!value)
+// The arguments travel percent-encoded in a header and the request body is never read: WebKit's
+// UI process crashes on reading a body that holds a Blob or a File, and a page chooses its body.
+std::string read_arguments(const access::Headers& headers) {
+    const std::string* payload = access::find_header(headers, kPayloadHeader);
+    if (!payload || payload->size() > kMaxPayloadBytes)
         return {};
-    std::string media = value->substr(0, value->find(';'));
-    media.erase(0, media.find_first_not_of(" \t"));
-    media.erase(media.find_last_not_of(" \t") + 1);
-    std::transform(media.begin(), media.end(), media.begin(),
-                   [](unsigned char c) { return g_ascii_tolower(static_cast<gchar>(c)); });
-    return media;
-}
-
-// The body, read only when it cannot be a Blob or a File, on which WebKit's UI process
-// crashes: from a document of the local origin (WebKit sets Origin, a page cannot), with the
-// transport's text type and the shell's invoke key, which only the transport holds, and it
-// sends text alone. Any other caller is refused or dropped before its arguments matter.
-std::string read_body(WebKitURISchemeRequest* request, const access::Headers& headers,
-                      const std::string& key) {
-    const std::string* origin = access::find_header(headers, access::kOriginHeader);
-    if (!origin || *origin != kLocalOrigin)
-        return {};
-    const std::string* sent_key = access::find_header(headers, access::kInvokeKeyHeader);
-    if (!sent_key || *sent_key != key)
-        return {};
-    if (header_media_type(access::find_header(headers, access::kContentTypeHeader)) != "application/json")
-        return {};
-    g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream)
-        return {};
-    std::string body;
-    char buffer[64 * 1024];
-    while (body.size() <= kMaxBodyBytes) {
-        const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
-        if (n <= 0)
-            break;
-        body.append(buffer, static_cast<std::size_t>(n));
-    }
-    return body;
+    return access::percent_decode(*payload).value_or(std::string{});
 }
 
 // The still percent-encoded path of orvane://ipc/<path>[?…][#…].
@@ -346,7 +319,7 @@ void PageBridge::handle_request(WebKitURISchemeRequest* request) {
             &invocation.headers);
     }
     if (invocation.method == "POST")
-        invocation.body = read_body(request, invocation.headers, m_app.invoke_key());
+        invocation.body = read_arguments(invocation.headers);
 
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     for (const std::string& label : m_app.window_labels()) {

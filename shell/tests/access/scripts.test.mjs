@@ -66,7 +66,7 @@ test("a call is a POST of JSON text to the bridge with the key and both callback
   assert.equal(requests.length, 2);
   for (const request of requests) {
     assert.equal(request.method, "POST");
-    assert.equal(typeof request.body, "string");
+    assert.equal(request.body, undefined); // never a body: the shell does not read one
     assert.equal(request.headers["Orvane-Invoke-Key"], KEY);
     assert.equal(request.headers["Content-Type"], "application/json");
     assert.match(request.headers["Orvane-Callback"], /^\d+$/);
@@ -74,8 +74,8 @@ test("a call is a POST of JSON text to the bridge with the key and both callback
     assert.notEqual(request.headers["Orvane-Callback"], request.headers["Orvane-Error"]);
   }
   assert.equal(requests[0].url, "orvane://ipc/plugin%3Awindow%7Ctitle");
-  assert.deepEqual(JSON.parse(requests[0].body), { label: "main" });
-  assert.deepEqual(JSON.parse(requests[1].body), {});
+  assert.deepEqual(JSON.parse(decodeURIComponent(requests[0].headers["Orvane-Payload"])), { label: "main" });
+  assert.deepEqual(JSON.parse(decodeURIComponent(requests[1].headers["Orvane-Payload"])), {});
 });
 
 test("an error answer rejects with its text and leaves no callback behind", async () => {
@@ -97,7 +97,7 @@ test("bytes go as base64 text and bytes come back as an ArrayBuffer", async () =
   });
   const bytes = vm.runInContext("new Uint8Array([1, 2, 255])", window);
   const answer = await window.__ORVANE_INTERNALS__.invoke("plugin:image|from_bytes", bytes);
-  assert.deepEqual(JSON.parse(requests[0].body), { bytes: "AQL/" });
+  assert.deepEqual(JSON.parse(decodeURIComponent(requests[0].headers["Orvane-Payload"])), { bytes: "AQL/" });
   assert.deepEqual([...new Uint8Array(answer)], [9, 8, 7]);
 });
 

@@ -1,5 +1,7 @@
 // The command transport: a POST to the bridge's address, or, once a request has failed, the
-// message bridge for good. Bodies are always text: JSON, with bytes as base64 in {"bytes": …}.
+// message bridge for good. The arguments are JSON text (bytes as base64 in {"bytes": …}) carried,
+// percent-encoded, in a request header: the shell never reads a request body, since WebKit's UI
+// process crashes on reading one that holds a Blob or a File.
 // The shell replaces the key placeholder when it injects this script.
 (function () {
   "use strict";
@@ -8,6 +10,7 @@
 
   const INVOKE_KEY = __ORVANE_INVOKE_KEY__;
   const BRIDGE = "orvane://ipc/";
+  const MAX_PAYLOAD_CHARS = 1024 * 1024;
   // Taken now, so that a page replacing fetch does not see the key.
   const nativeFetch = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
   let useMessages = nativeFetch === null;
@@ -82,9 +85,9 @@
     try {
       response = await nativeFetch(BRIDGE + encodeURIComponent(message.cmd), {
         method: "POST",
-        body,
         headers: {
           "Content-Type": "application/json",
+          "Orvane-Payload": encodeURIComponent(body),
           "Orvane-Invoke-Key": INVOKE_KEY,
           "Orvane-Callback": String(message.callback),
           "Orvane-Error": String(message.error),
@@ -104,6 +107,7 @@
       // Throws before anything is sent when the arguments cannot go as text.
       const body = JSON.stringify(encodePayload(message.payload));
       if (body === undefined) throw new TypeError("the arguments cannot be sent to the shell as JSON");
+      if (body.length > MAX_PAYLOAD_CHARS) throw new TypeError("the arguments are too large to send to the shell");
       return useMessages ? sendMessage(message, body) : sendRequest(message, body);
     },
     writable: false,
