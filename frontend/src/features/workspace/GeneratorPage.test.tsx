@@ -4,20 +4,15 @@ import userEvent from "@testing-library/user-event";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
 import GeneratorPage from "./GeneratorPage";
-import { resetSessionsForTests } from "./session/generation";
 import { MockWebSocket } from "./session/testing/MockWebSocket";
-import { initialAppState, useAppStore } from "./stores/appStore";
-import { initialProjectState, useProjectStore } from "./stores/projectStore";
+import { resetWorkspaceForTests } from "./session/testing/resetWorkspace";
 
 vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 
 beforeAll(() => initProtectedStorage());
 
 beforeEach(() => {
-  MockWebSocket.install();
-  useProjectStore.setState(initialProjectState);
-  useAppStore.setState(initialAppState);
-  resetSessionsForTests();
+  resetWorkspaceForTests();
   vi.spyOn(console, "log").mockImplementation(() => {});
 });
 

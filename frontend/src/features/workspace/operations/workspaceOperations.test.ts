@@ -2,13 +2,13 @@ import toast from "react-hot-toast";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_SETTINGS, type StoredSettings } from "../settings/settings";
 import { Stack } from "../settings/vocabulary";
-import { resetSessionsForTests } from "../session/generation";
 import { MockWebSocket } from "../session/testing/MockWebSocket";
-import { initialAppState, useAppStore } from "../stores/appStore";
-import { initialProjectState, useProjectStore } from "../stores/projectStore";
+import { useAppStore } from "../stores/appStore";
+import { useProjectStore } from "../stores/projectStore";
 import type { Commit, Prompt, SelectedElement } from "../types";
 import { SELECTED_HTML_MAX_CHARS, TRUNCATION_MARK } from "./elementPrompt";
 import { createWorkspaceOperations, discardLaterVersionsQuestion, TEXTS } from "./workspaceOperations";
+import { resetWorkspaceForTests } from "../session/testing/resetWorkspace";
 
 vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 
@@ -54,10 +54,7 @@ const PNG = "data:image/png;base64,iVBORw0KGgo=";
 const JPG = "data:image/jpeg;base64,/9j/4AAQ";
 
 beforeEach(() => {
-  MockWebSocket.install();
-  useProjectStore.setState(initialProjectState);
-  useAppStore.setState(initialAppState);
-  resetSessionsForTests();
+  resetWorkspaceForTests();
   settings = { ...DEFAULT_SETTINGS };
   attached = true;
   confirm.mockReset();

@@ -1,14 +1,15 @@
 import toast from "react-hot-toast";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_SETTINGS, type StoredSettings } from "../settings/settings";
-import { initialAppState, useAppStore } from "../stores/appStore";
+import { useAppStore } from "../stores/appStore";
 import { userMessage } from "../stores/projectHelpers";
-import { initialProjectState, useProjectStore } from "../stores/projectStore";
+import { useProjectStore } from "../stores/projectStore";
 import type { Commit } from "../types";
 import { cancelCodeGeneration, resetSessionsForTests, startGeneration } from "./generation";
 import type { GenerationContext, GenerationInput } from "./request";
 import { GENERATION_CANCELLED_TEXT, GENERIC_GENERATION_ERROR } from "./socket";
 import { MockWebSocket } from "./testing/MockWebSocket";
+import { resetWorkspaceForTests } from "./testing/resetWorkspace";
 
 vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 
@@ -58,10 +59,7 @@ function toasts() {
 }
 
 beforeEach(() => {
-  MockWebSocket.install();
-  useProjectStore.setState(initialProjectState);
-  useAppStore.setState(initialAppState);
-  resetSessionsForTests();
+  resetWorkspaceForTests();
   vi.mocked(toast.success).mockClear();
   vi.mocked(toast.error).mockClear();
   vi.spyOn(console, "log").mockImplementation(() => {});

@@ -1,12 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_SETTINGS, type StoredSettings } from "../settings/settings";
 import type { DesignSystem } from "../settings/vocabulary";
-import { initialAppState, useAppStore } from "../stores/appStore";
 import { userMessage } from "../stores/projectHelpers";
-import { initialProjectState, useProjectStore } from "../stores/projectStore";
-import { resetSessionsForTests, startGeneration } from "./generation";
+import { startGeneration } from "./generation";
 import type { GenerationInput } from "./request";
 import { MockWebSocket } from "./testing/MockWebSocket";
+import { resetWorkspaceForTests } from "./testing/resetWorkspace";
 
 vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 
@@ -32,10 +31,7 @@ function sentRequest(input: GenerationInput, settings: StoredSettings, designSys
 }
 
 beforeEach(() => {
-  MockWebSocket.install();
-  useProjectStore.setState(initialProjectState);
-  useAppStore.setState(initialAppState);
-  resetSessionsForTests();
+  resetWorkspaceForTests();
   vi.spyOn(console, "log").mockImplementation(() => {});
 });
 
