@@ -3,27 +3,16 @@
 // Prints the same "orvane-load-finished <monotonic seconds>" line as the bench build of the shell.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <time.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "app/LoadReport.h"
 #include "lib/EmbeddedAssets.h"
 
-namespace {
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED)
-        return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("orvane-load-finished %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-    std::fflush(stdout);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main() {
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -42,7 +31,7 @@ int main() {
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     gtk_container_add(GTK_CONTAINER(window), view);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(orvane::app::report_load_finished), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     for (int signum : {SIGINT, SIGTERM})
         g_unix_signal_add(

@@ -1,10 +1,9 @@
 #include "app/MainWindow.h"
 
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <utility>
 
+#include "app/LoadReport.h"
 #include "app/WebviewSetup.h"
 
 namespace orvane::app {
@@ -64,15 +63,6 @@ void apply_appearance(GtkWindow* window, const WindowConfig& config) {
         gtk_window_fullscreen(window);
 }
 
-void print_load_finished(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED)
-        return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("orvane-load-finished %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& config, const Icon& icon,
@@ -124,7 +114,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
         web_view, "close", G_CALLBACK(+[](MainWindow* w) { w->request_close(); }), raw);
     if (options.report_load_finished)
         self->m_load_handler =
-            g_signal_connect(web_view, "load-changed", G_CALLBACK(print_load_finished), nullptr);
+            g_signal_connect(web_view, "load-changed", G_CALLBACK(report_load_finished), nullptr);
 
     webkit_web_view_load_uri(web_view, start_uri.c_str());
 
