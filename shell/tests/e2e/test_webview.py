@@ -144,12 +144,13 @@ def test_wrong_invoke_key_gets_no_answer_and_one_line_on_stderr(shells):
             .then(title => setTimeout(() => done([title, wrongAnswered]), 200), e => done(String(e)));
         """)
     assert answer == [WINDOW_TITLE, False]
-    lines = [line for line in shell.stderr.snapshot() if "wrong invoke key" in line]
-    assert len(lines) == 1, lines
-    assert "not-the-key" not in lines[0]
     # The call still held does not keep the program from ending.
     shell.close_window()
     assert shell.wait() == 0
+    # Counted once the program has ended and its stderr is read to the end.
+    lines = [line for line in shell.stderr.snapshot() if "wrong invoke key" in line]
+    assert len(lines) == 1, lines
+    assert "not-the-key" not in lines[0]
 
 
 def test_blob_and_file_bodies_at_the_bridge_leave_the_shell_running(shells):
@@ -361,9 +362,10 @@ def test_message_bridge_answers_refusals_and_drops_a_wrong_key(shells):
     reply, wrong_answered = answer
     assert reply["ok"] is False and reply["body"] == "missing Orvane-Invoke-Key header", reply
     assert wrong_answered is False
-    assert len([line for line in shell.stderr.snapshot() if "wrong invoke key" in line]) == 1
     shell.close_window()
     assert shell.wait() == 0
+    # Counted once the program has ended and its stderr is read to the end.
+    assert len([line for line in shell.stderr.snapshot() if "wrong invoke key" in line]) == 1
 
 
 def test_window_and_webview_facts_come_from_the_real_window(shells):
