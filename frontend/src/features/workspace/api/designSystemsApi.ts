@@ -1,5 +1,5 @@
 import { backendJsonRequest } from "@/shared/api/backend";
-import type { DesignSystem } from "./vocabulary";
+import type { DesignSystem } from "../settings/vocabulary";
 
 // The id is the backend's choice: encoded, so that a slash or "?" in it cannot reach another route.
 const itemPath = (id: string) => `/api/design-systems/${encodeURIComponent(id)}`;
