@@ -39,6 +39,7 @@ export default function GeneratorPage() {
         setSelectedDesignSystemId={ds.setSelectedDesignSystemId}
         onAddNew={() => void ds.addNewDesignSystem()}
         onManage={() => ds.openDesignSystemManager()}
+        onOpen={catalog.ensureLoaded}
       />
       <DesignSystemDialog {...ds.dialogProps} />
       <div className="flex items-center gap-3">
