@@ -95,3 +95,35 @@ test("a backend that is down keeps the stored default design system", async ({
   await afterFrames(page);
   expect((await settingsPanel.stored()).selectedDesignSystemId).toBe("kept-id");
 });
+
+test("a catalogue that failed to load at the opening loads when the select is opened", async ({
+  page,
+  backend,
+  generator,
+}) => {
+  const created = await fetch(`${backend.url}/api/design-systems`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ name: "Brand", content: "Teal and Inter." }),
+  });
+  const { id } = (await created.json()) as { id: string };
+  await backend.respond({ path: "/api/design-systems", method: "GET", status: 503, body: "", times: 1 });
+  await page.addInitScript((kept: string) => {
+    if (sessionStorage.getItem("__e2e_kept__")) return;
+    sessionStorage.setItem("__e2e_kept__", "1");
+    const stored = JSON.parse(localStorage.getItem("setting") ?? "{}");
+    localStorage.setItem("setting", JSON.stringify({ ...stored, selectedDesignSystemId: kept }));
+  }, id);
+  await page.reload();
+  await expect(page.getByText("Could not load design systems from the backend.")).toBeVisible();
+
+  await generator.addDesignSystemSelect().click();
+  await expect(page.getByRole("option", { name: "Brand" })).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(page.getByRole("combobox", { name: "设计系统：Brand" })).toBeVisible();
+
+  await backend.queueScenario({ preset: "two-options" });
+  await generator.generateFromText("A branded page");
+  const [socket] = await backend.waitForSockets(1);
+  expect(socket.request).toMatchObject({ selectedDesignSystemId: id, designSystem: "Teal and Inter." });
+});
