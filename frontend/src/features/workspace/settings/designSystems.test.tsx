@@ -10,6 +10,7 @@ import type { DesignSystem } from "./vocabulary";
 vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
 vi.mock("@/shared/storage/protectedStorage", () => ({
   // The secrets store is tested on its own; here "setting" is plain localStorage.
+  registerProtected: () => {},
   readProtected: (key: string) => localStorage.getItem(key),
   writeProtected: (key: string, text: string) => {
     localStorage.setItem(key, text);
