@@ -1,12 +1,6 @@
 import type { Page } from "@playwright/test";
 import { expect } from "../fixtures";
 
-/** A 1×1 PNG that stands in for the public QR-code service's picture. */
-export const QR_PICTURE = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==",
-  "base64",
-);
-
 /** Logs in through the strip's dialog with the development code the service shows. */
 export async function logInWithSms(page: Page, phone: string) {
   await page.getByRole("button", { name: "登录", exact: true }).click();

@@ -4,9 +4,13 @@ export const PLATFORM_BASE_URL = "http://127.0.0.1:7002";
 
 /** The failure of a platform request; `message` is the text the screens show. */
 export class PlatformError extends Error {
-  constructor(message: string) {
+  /** The HTTP status when an answer came. */
+  readonly status: number | undefined;
+
+  constructor(message: string, status?: number) {
     super(message);
     this.name = "PlatformError";
+    this.status = status;
   }
 }
 
@@ -51,9 +55,9 @@ export async function platformRequest<T = unknown>(
 
   if (!response.ok) {
     if (parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) && "detail" in parsed) {
-      throw new PlatformError(detailText((parsed as { detail: unknown }).detail));
+      throw new PlatformError(detailText((parsed as { detail: unknown }).detail), response.status);
     }
-    throw new PlatformError(`HTTP ${response.status}`);
+    throw new PlatformError(`HTTP ${response.status}`, response.status);
   }
   return parsed as T;
 }
