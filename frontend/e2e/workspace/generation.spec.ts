@@ -10,7 +10,13 @@ async function describeAndGenerate(page: Page, text: string) {
 }
 
 test.beforeEach(async ({ page, storage }) => {
-  await storage.seed({ setting: { ...TEST_SETTINGS, openAiApiKey: "sk-e2e" } });
+  await storage.seed({ setting: TEST_SETTINGS });
+  // A key is stored sealed or not at all: it is entered as a user does.
+  await page.goto("/settings");
+  await page.locator("#openai-api-key").fill("sk-e2e");
+  await expect
+    .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("setting") ?? "{}").openAiApiKey))
+    .toMatch(/^enc:v1:/);
   await page.goto("/tools/pictoloom");
 });
 
