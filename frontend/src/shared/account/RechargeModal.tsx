@@ -4,6 +4,7 @@ import { useSessionVersion } from "./AuthSession";
 import { DialogFrame } from "./DialogFrame";
 import { createPayOrder, getPayOrder, getPricing, type PayChannel, type Pricing } from "./platformApi";
 import { formatYuan } from "./formatYuan";
+import { messageOf } from "@/shared/lib/messageOf";
 
 export const ORDER_POLL_MS = 3000;
 /** The QR picture's pixel size; it is drawn at 176 × 176. */
@@ -50,10 +51,6 @@ export interface RechargeModalProps {
   open: boolean;
   onClose: () => void;
   onSuccess: () => void;
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 const isUnauthorized = (error: unknown) => (error as { status?: unknown } | null)?.status === 401;

@@ -1,4 +1,5 @@
 import { registerProtected } from "@/shared/storage/protectedStorage";
+import { isPlainObject } from "@/shared/lib/guards";
 import { CodeGenerationModel, EditorTheme, Stack } from "./vocabulary";
 
 /** The generator's settings as stored under "setting"; a stored object may lack any field. */
@@ -58,5 +59,5 @@ export const DEFAULT_SETTINGS: Settings = {
 };
 
 export function isSettingsObject(value: unknown): value is StoredSettings {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
+  return isPlainObject(value);
 }

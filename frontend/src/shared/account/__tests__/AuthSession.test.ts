@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { flushProtectedWrites } from "@/shared/storage/protectedStorage";
 import { clearSession, getPhone, getToken, isLoggedIn, saveSession } from "../AuthSession";
 import { getUserStatus } from "../platformApi";
-import { freshProtectedStorage, mockPlatform, reloadProtectedStorage } from "./platformFixture";
+import { freshProtectedStorage, reloadProtectedStorage } from "./platformFixture";
+import { stubFetch } from "@/test/fetchStub";
 
 const TOKEN = "tok-9f8e7d6c5b4a39281706";
 
@@ -39,7 +40,7 @@ describe("AuthSession", () => {
   });
 
   it("logs out by removing both keys, without any request", async () => {
-    const platform = mockPlatform({});
+    const platform = stubFetch({});
     await saveSession(TOKEN, "13812345678");
     void clearSession();
     expect(isLoggedIn()).toBe(false);
@@ -89,7 +90,7 @@ describe("AuthSession", () => {
       localStorage.setItem("plo_token", stored);
       localStorage.setItem("plo_phone", "13812345678");
       await reloadProtectedStorage();
-      const platform = mockPlatform({ "GET /api/user/status": { balance: 1 } });
+      const platform = stubFetch({ "GET /api/user/status": { balance: 1 } });
       expect(isLoggedIn()).toBe(false);
       await getUserStatus();
       expect(platform.seen[0].headers).not.toHaveProperty("Authorization");
