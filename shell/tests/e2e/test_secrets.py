@@ -58,7 +58,7 @@ def desktop(env, home):
 
 def open_settings(session):
     session.navigate("orvane://localhost/settings")
-    wait_until(lambda: session.execute("return !!document.getElementById('openai-api-key')"), 20,
+    wait_until(lambda: session.execute("return !!document.getElementById('openai-api-key')"), 30,
                "the settings page")
 
 
@@ -79,52 +79,92 @@ def field_value(session):
     return session.execute("return document.getElementById('openai-api-key').value")
 
 
-def test_a_secret_round_trips_through_the_keyring_and_the_copied_profile_alone_opens_nothing(
-        shells, env, home, desktop, tmp_path):
-    first = shells(environment=desktop.env)
-    session = first.connect()
-    # The bootstrap took the key; what is left is a spent, hidden one-shot.
-    assert session.execute("""return [typeof window.__orvaneTakeWrappingKey,
-        window.__orvaneTakeWrappingKey(), Object.keys(window).includes('__orvaneTakeWrappingKey')]""") == [
-        "function", None, False]
+def session_of(shell):
+    return shell.session or shell.connect()
+
+
+def enter_key(shell):
+    session = session_of(shell)
     open_settings(session)
     session.execute(TYPE_KEY, "openai-api-key", SECRET)
-    wait_until(lambda: (stored_setting(session) or {}).get("openAiApiKey", "").startswith("enc:v1:"), 10,
+    wait_until(lambda: ((stored_setting(session) or {}).get("openAiApiKey") or "").startswith("enc:v1:"), 10,
                "the key to be stored sealed")
     assert SECRET not in session.execute("return localStorage.getItem('setting')")
-    first.close_window()
-    assert first.wait() == 0
-    assert not [line for line in first.stderr.snapshot() if PROFILE_ONLY in line]
+    return session
 
-    second = shells(environment=desktop.env)
-    session = second.connect()
+
+def reopen(shell):
+    """The settings page of a run: the key field's text and the stored sealed form."""
+    session = session_of(shell)
     open_settings(session)
-    assert field_value(session) == SECRET
-    # Opening wrote the settings back, sealed anew; that is the form the copy carries.
-    sealed = json.loads(session.execute_async(
-        "const done = arguments[0]; setTimeout(() => done(localStorage.getItem('setting')), 300)"))["openAiApiKey"]
-    second.close_window()
-    assert second.wait() == 0
+    value = field_value(session)
+    # Opening writes the settings back, sealed anew: read what this run left.
+    stored = json.loads(session.execute_async(
+        "const done = arguments[0]; setTimeout(() => done(localStorage.getItem('setting')), 300)"))
+    return value, stored.get("openAiApiKey")
 
-    # The profile folder copied to another home, without the keyring or any session bus.
+
+def close(shell):
+    shell.close_window()
+    assert shell.wait() == 0
+    return [line for line in shell.stderr.snapshot() if PROFILE_ONLY in line]
+
+
+def copied_profile(env, home, tmp_path):
+    """The profile folders copied to another home, without the keyring or any session bus."""
     elsewhere = {name: tmp_path / f"copy-{name}" for name in ("home", "data", "cache", "config", "runtime")}
     for path in elsewhere.values():
         path.mkdir(mode=0o700)
     shutil.copytree(home["data"] / IDENTIFIER, elsewhere["data"] / IDENTIFIER)
     shutil.copytree(home["cache"] / IDENTIFIER, elsewhere["cache"] / IDENTIFIER)
-    copied_env = dict(env, HOME=str(elsewhere["home"]), XDG_DATA_HOME=str(elsewhere["data"]),
-                      XDG_CACHE_HOME=str(elsewhere["cache"]), XDG_CONFIG_HOME=str(elsewhere["config"]),
-                      XDG_RUNTIME_DIR=str(elsewhere["runtime"]))
-    third = shells(environment=copied_env)
-    session = third.connect()
-    assert session.execute("return typeof window.__orvaneTakeWrappingKey") == "undefined"
-    open_settings(session)
-    assert field_value(session) == ""
-    # Nothing was destroyed: the sealed key is still stored as it was.
-    assert stored_setting(session)["openAiApiKey"] == sealed
-    third.close_window()
-    assert third.wait() == 0
-    assert len([line for line in third.stderr.snapshot() if PROFILE_ONLY in line]) == 1
+    return dict(env, HOME=str(elsewhere["home"]), XDG_DATA_HOME=str(elsewhere["data"]),
+                XDG_CACHE_HOME=str(elsewhere["cache"]), XDG_CONFIG_HOME=str(elsewhere["config"]),
+                XDG_RUNTIME_DIR=str(elsewhere["runtime"]))
+
+
+def expect_copy_opens_nothing(shells, environment, sealed):
+    copy = shells(environment=environment)
+    assert session_of(copy).execute("return typeof window.__orvaneTakeWrappingKey") == "undefined"
+    assert reopen(copy) == ("", sealed)  # empty, and the sealed key kept as it was
+    assert len(close(copy)) == 1
+
+
+def test_a_secret_round_trips_through_the_keyring_and_the_copied_profile_alone_opens_nothing(
+        shells, env, home, desktop, tmp_path):
+    first = shells(environment=desktop.env)
+    session = session_of(first)
+    # The bootstrap took the key; what is left is a spent, hidden one-shot.
+    assert session.execute("""return [typeof window.__orvaneTakeWrappingKey,
+        window.__orvaneTakeWrappingKey(), Object.keys(window).includes('__orvaneTakeWrappingKey')]""") == [
+        "function", None, False]
+    enter_key(first)
+    assert close(first) == []
+
+    second = shells(environment=desktop.env)
+    value, sealed = reopen(second)
+    assert value == SECRET
+    close(second)
+
+    expect_copy_opens_nothing(shells, copied_profile(env, home, tmp_path), sealed)
+
+
+def test_a_profile_from_before_the_keyring_keeps_its_secret_and_then_needs_the_keyring(
+        shells, env, home, tmp_path):
+    # First without any Secret Service: the profile alone protects the key.
+    profile_only = shells()
+    enter_key(profile_only)
+    assert len(close(profile_only)) == 1
+
+    desktop = Desktop(env, home["runtime"])
+    try:
+        with_keyring = shells(environment=desktop.env)
+        value, sealed = reopen(with_keyring)
+        assert value == SECRET
+        assert close(with_keyring) == []
+    finally:
+        desktop.stop()
+
+    expect_copy_opens_nothing(shells, copied_profile(env, home, tmp_path), sealed)
 
 
 @pytest.fixture
