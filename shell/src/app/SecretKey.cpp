@@ -84,6 +84,17 @@ Result<std::string> lookup_or_store(GCancellable* cancellable) {
         return key;
     }
 
+    // An item that is there but could not be read (a keyring left locked) is never replaced: a new key
+    // would make every secret wrapped by the old one unreadable for good.
+    GList* existing = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, cancellable, &error,
+                                                  kPurposeAttribute, kPurpose, nullptr);
+    if (error)
+        return from_gerror(error, "cannot search the Secret Service for the storage key");
+    const bool locked_away = existing != nullptr;
+    g_list_free_full(existing, g_object_unref);
+    if (locked_away)
+        return Error::from_message("the storage key is in a keyring that stays locked");
+
     std::array<unsigned char, kKeyBytes> bytes{};
     if (auto filled = fill_secure_random(bytes); !filled)
         return filled.error();

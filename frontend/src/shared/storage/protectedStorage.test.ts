@@ -125,8 +125,10 @@ describe("protected storage", () => {
     expect(localStorage.getItem(OBJECT) ?? "").not.toContain("garbage");
   });
 
-  it("refuses keys it does not protect and reads before start-up", () => {
+  it("refuses keys it does not protect, late registrations and reads before start-up", () => {
     expect(() => readProtected("app-theme")).toThrow(/not a protected/);
+    expect(() => registerProtected("late-key")).toThrow(/after the protected storage started/);
+    expect(() => registerProtected(OBJECT, ["secret", "other"])).not.toThrow();
     resetProtectedStorageForTests();
     expect(() => readProtected(OBJECT)).toThrow(/initProtectedStorage/);
   });

@@ -57,6 +57,10 @@ declare global {
 
 /** Declares a protected key; `fields` names the secret fields of a JSON object value. */
 export function registerProtected(key: string, fields?: readonly string[]): void {
+  const known = specs.get(key);
+  if (known && (known.fields ?? []).join() === (fields ?? []).join()) return;
+  // A value registered after start-up would silently read as absent.
+  if (initialised) throw new Error(`"${key}" was registered after the protected storage started`);
   specs.set(key, fields ? { fields: [...fields] } : {});
 }
 
