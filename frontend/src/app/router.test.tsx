@@ -4,6 +4,8 @@ import { MemoryRouter } from "react-router-dom";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { sendJson } from "@/shared/api/http";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
+// As the entry pages do: the owners of secrets register before the storage starts.
+import "./protectedValues";
 import { AppRoutes, routerFuture } from "./router";
 
 // Both services' clients send through this one function: here neither service answers, whatever
