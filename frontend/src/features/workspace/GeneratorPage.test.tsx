@@ -1,15 +1,33 @@
 import "fake-indexeddb/auto";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
 import GeneratorPage from "./GeneratorPage";
 import { MockWebSocket } from "./testing/MockWebSocket";
 import { resetWorkspaceForTests } from "./testing/resetWorkspace";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
+// The catalogue comes from the request layer's stand-in, never from whatever listens on 7001.
+vi.mock("./api/designSystemsApi", () => {
+  const api = {
+    fetchDesignSystems: vi.fn(async () => []),
+    createDesignSystem: vi.fn(),
+    updateDesignSystem: vi.fn(),
+    deleteDesignSystem: vi.fn(),
+  };
+  return { ...api, DesignSystemsApi: api };
+});
+const network = vi.fn(() => Promise.reject(new Error("a unit test reached the network")));
 
-beforeAll(() => initProtectedStorage());
+beforeAll(() => {
+  vi.stubGlobal("fetch", network);
+  return initProtectedStorage();
+});
+afterAll(() => {
+  expect(network).not.toHaveBeenCalled();
+  vi.unstubAllGlobals();
+});
 
 beforeEach(() => {
   resetWorkspaceForTests();
