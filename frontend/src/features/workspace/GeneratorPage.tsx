@@ -20,7 +20,7 @@ export default function GeneratorPage() {
     setSettings,
     isSelectionAttached: () => false,
   });
-  const generate = () => operations.doCreateFromText(description);
+  const generate = () => operations.doCreateFromText({ text: description });
 
   return (
     <main className="mx-auto flex max-w-5xl flex-col gap-4 p-6 text-zinc-800 dark:text-zinc-100">

@@ -171,8 +171,8 @@ describe("edge cases of the rewrite", () => {
   });
 
   it("gives up with its message when the head's size never settles", () => {
-    let flip = false;
-    const oscillating = () => new Uint8Array((flip = !flip) ? 10 : 11);
+    let passes = 0;
+    const oscillating = () => new Uint8Array(passes++ % 2 === 0 ? 10 : 11);
     expect(() => layoutUntilStable(oscillating)).toThrow(CONVERGENCE_ERROR);
     expect(layoutUntilStable((size) => new Uint8Array(Math.max(size, 12))).length).toBe(12);
   });

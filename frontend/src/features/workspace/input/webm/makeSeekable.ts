@@ -245,7 +245,7 @@ export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Ar
   );
 
   // The SeekHead's size depends on the positions it holds, the first of which is its own size.
-  let seekHead = new Uint8Array(0);
+  let seekHead: Uint8Array = new Uint8Array(0);
   for (let pass = 0; pass < MAX_LAYOUT_PASSES; pass++) {
     const infoAt = seekHead.length;
     const next = element(
