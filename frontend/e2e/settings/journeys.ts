@@ -29,10 +29,11 @@ export async function enterKeys(page: Page) {
     .toBe(true);
 }
 
-/** Starts a text generation from the generator page. */
+/** Starts a text generation from the generator page's start screen. */
 export async function generateFromText(page: Page, text: string) {
   await page.goto("/tools/pictoloom");
-  await page.getByLabel("描述").fill(text);
+  await page.getByRole("tab", { name: "文字描述" }).click();
+  await page.getByLabel("界面描述").fill(text);
   await page.getByRole("button", { name: "生成", exact: true }).click();
 }
 

@@ -4,8 +4,15 @@ import type { Page } from "@playwright/test";
 const option = (page: Page, n: number) => page.getByRole("listitem", { name: `方案 ${n}` });
 const phase = (page: Page) => page.getByTestId("app-state");
 
+/** The first generation starts from the start screen's text tab, a later one from the bare controls. */
 async function describeAndGenerate(page: Page, text: string) {
-  await page.getByLabel("描述").fill(text);
+  const startScreen = page.getByRole("tab", { name: "文字描述" });
+  if (await startScreen.isVisible()) {
+    await startScreen.click();
+    await page.getByLabel("界面描述").fill(text);
+  } else {
+    await page.getByLabel("描述", { exact: true }).fill(text);
+  }
   await page.getByRole("button", { name: "生成", exact: true }).click();
 }
 
