@@ -6,26 +6,43 @@ import type { Stack } from "../settings/vocabulary";
 import { IMPORT_ACCEPT, TEXTS } from "./constants";
 import { StackSelect } from "./StackSelect";
 
+function readFileAsText(file: File): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(typeof reader.result === "string" ? reader.result : "");
+    reader.onerror = () => reject(reader.error ?? new Error("FileReader encountered an error."));
+    reader.readAsText(file);
+  });
+}
+
 /** Existing HTML, pasted or dropped as one file, imported as a first version with its own stack. */
 export function ImportTab({ importFromCode }: { importFromCode: (options: ImportOptions) => void }) {
   const [code, setCode] = useState("");
   // This tab's own choice: it starts unchosen whatever the settings hold.
   const [stack, setStack] = useState<Stack | undefined>(undefined);
   const field = useRef<HTMLTextAreaElement>(null);
-  useEffect(() => field.current?.focus(), []);
+  // After the tab's own click has put the focus on its trigger.
+  useEffect(() => {
+    const timer = setTimeout(() => field.current?.focus(), 0);
+    return () => clearTimeout(timer);
+  }, []);
 
   const { getRootProps, getInputProps, isDragActive } = useDropzone({
     accept: IMPORT_ACCEPT,
     multiple: false,
     noClick: true,
     noKeyboard: true,
-    onDrop: (accepted) => {
+    onDrop: (accepted, rejections) => {
+      // One HTML file or nothing: the drop area would keep the first of several files.
       const [file] = accepted;
-      if (!file) return;
-      void file.text().then((text) => {
-        setCode(text);
-        setTimeout(() => field.current?.focus(), 50);
-      });
+      if (!file || accepted.length + rejections.length !== 1) return;
+      void readFileAsText(file).then(
+        (text) => {
+          setCode(text);
+          setTimeout(() => field.current?.focus(), 50);
+        },
+        (error: unknown) => console.error("Error reading files:", error),
+      );
     },
   });
 

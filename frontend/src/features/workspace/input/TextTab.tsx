@@ -19,7 +19,11 @@ const shorten = (text: string) => (text.length > EXAMPLE_CHARS ? text.slice(0, E
 export function TextTab({ doCreateFromText, stack, setStack, designSystem }: TextTabProps) {
   const [text, setText] = useState("");
   const field = useRef<HTMLTextAreaElement>(null);
-  useEffect(() => field.current?.focus(), []);
+  // After the tab's own click has put the focus on its trigger.
+  useEffect(() => {
+    const timer = setTimeout(() => field.current?.focus(), 0);
+    return () => clearTimeout(timer);
+  }, []);
 
   const generate = () => {
     if (text.trim() === "") {
