@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
 import { cancelCodeGeneration } from "./session/generation";
-import { DesignSystemDialog } from "./settings/DesignSystemDialog";
+import { DesignSystemDialog } from "./designSystems/DesignSystemDialog";
 import { StartScreen } from "./input/StartScreen";
-import { useGeneratorSettings } from "./settings/useGeneratorSettings";
+import { useGeneratorSettings } from "./page/useGeneratorSettings";
 import { useAppStore } from "./stores/appStore";
 import { useProjectStore } from "./stores/projectStore";
 import type { Variant } from "./types";

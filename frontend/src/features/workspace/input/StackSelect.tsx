@@ -1,6 +1,6 @@
 import * as Select from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
-import { DesignSystemSelect, type DesignSystemSelectProps } from "../settings/DesignSystemSelect";
+import { DesignSystemSelect, type DesignSystemSelectProps } from "../designSystems/DesignSystemSelect";
 import { StackLabel } from "../settings/StackLabel";
 import { isStack, STACKS } from "../settings/stacks";
 import type { Stack } from "../settings/vocabulary";

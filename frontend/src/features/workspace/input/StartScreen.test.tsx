@@ -3,12 +3,14 @@ import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import toast from "react-hot-toast";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { json, stubFetch, text, type SeenRequest } from "@/test/fetchStub";
+import { toasts } from "@/test/toastMock";
 import { DEFAULT_SETTINGS, type StoredSettings } from "../settings/settings";
 import { Stack } from "../settings/vocabulary";
 import { LONG_TOAST_MS, MAX_FILE_BYTES, TEXTS } from "./constants";
 import { StartScreen } from "./StartScreen";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
 const ops = { doCreate: vi.fn(), doCreateFromText: vi.fn(), importFromCode: vi.fn() };
 let settingsNow: StoredSettings;
@@ -36,7 +38,7 @@ const renderScreen = (settings: StoredSettings = { ...DEFAULT_SETTINGS }) => {
 
 const png = (name: string) => new File(["png:" + name], name, { type: "image/png" });
 const sized = (file: File, size: number) => Object.defineProperty(file, "size", { value: size });
-const errors = () => vi.mocked(toast.error).mock.calls.map((c) => c[0]);
+const errors = () => toasts().error;
 
 let objectUrls: string[];
 let revoked: string[];
@@ -183,11 +185,12 @@ describe("removing and clearing", () => {
 
 describe("the web-address tab", () => {
   const answer = "data:image/png;base64,Y2FwdHVyZWQ=";
-  let fetchMock: ReturnType<typeof vi.fn>;
+  let seen: SeenRequest[];
+  let reply: () => Response;
 
   beforeEach(() => {
-    fetchMock = vi.fn(async () => new Response(JSON.stringify({ url: answer }), { status: 200 }));
-    vi.stubGlobal("fetch", fetchMock);
+    reply = () => json({ url: answer });
+    seen = stubFetch({ "POST /api/screenshot": () => reply() }).seen;
   });
 
   async function capture(address: string, key: string | null) {
@@ -215,7 +218,7 @@ describe("the web-address tab", () => {
       message,
       long ? { duration: LONG_TOAST_MS } : undefined,
     );
-    expect(fetchMock).not.toHaveBeenCalled();
+    expect(seen).toEqual([]);
   });
 
   it("warns under the field while a design-tool link is typed, but sends the bare host", async () => {
@@ -227,10 +230,7 @@ describe("the web-address tab", () => {
     await user.clear(screen.getByLabelText("网页地址"));
     await user.type(screen.getByLabelText("网页地址"), "  https://figma.com  {Enter}");
     await waitFor(() => expect(ops.doCreate).toHaveBeenCalled());
-    expect(JSON.parse(fetchMock.mock.calls[0][1].body)).toEqual({
-      url: "https://figma.com",
-      apiKey: "so-key",
-    });
+    expect(seen.map((r) => r.body)).toEqual([{ url: "https://figma.com", apiKey: "so-key" }]);
     expect(ops.doCreate).toHaveBeenCalledWith({
       urls: [answer],
       inputMode: "image",
@@ -240,7 +240,7 @@ describe("the web-address tab", () => {
   });
 
   it("shows the capture failure and becomes usable again", async () => {
-    fetchMock.mockResolvedValueOnce(new Response("boom", { status: 500 }));
+    reply = () => text("boom", 500);
     await capture("https://example.com", "so-key");
     await waitFor(() => expect(errors()).toEqual([TEXTS.captureFailed]));
     expect(screen.getByRole("button", { name: "截图并生成" })).toBeEnabled();

@@ -91,7 +91,8 @@ beforeAll(() => {
 
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
-describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", (name) => {
+// ffprobe decodes every frame: give it time on a busy machine.
+describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", { timeout: 60_000 }, (name) => {
   const input = () => inputs.get(name)!;
 
   it("gets a duration within one frame of its true length, and still decodes every frame", () => {
