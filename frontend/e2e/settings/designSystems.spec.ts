@@ -23,7 +23,9 @@ test("the manager creates, renames, refuses a blank name, survives a failed save
   page,
   backend,
 }) => {
-  // The select's add-new: the first design system becomes the default and opens in the manager.
+  // The select's add-new (on the start screen's description tab): the first design system becomes
+  // the default and opens in the manager.
+  await page.getByRole("tab", { name: "文字描述" }).click();
   await page
     .getByRole("combobox", { name: /添加设计系统/ })
     .first()

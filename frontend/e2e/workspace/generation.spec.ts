@@ -6,9 +6,9 @@ const phase = (page: Page) => page.getByTestId("app-state");
 
 /** The first generation starts from the start screen's text tab, a later one from the bare controls. */
 async function describeAndGenerate(page: Page, text: string) {
-  const startScreen = page.getByRole("tab", { name: "文字描述" });
-  if (await startScreen.isVisible()) {
-    await startScreen.click();
+  await expect(phase(page)).toBeVisible();
+  if ((await phase(page).textContent()) === "INITIAL") {
+    await page.getByRole("tab", { name: "文字描述" }).click();
     await page.getByLabel("界面描述").fill(text);
   } else {
     await page.getByLabel("描述", { exact: true }).fill(text);
