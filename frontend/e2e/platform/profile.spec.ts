@@ -1,8 +1,7 @@
 import { readFile } from "node:fs/promises";
 import type { Page } from "@playwright/test";
-import { expect, test, type PlatformControl } from "../fixtures";
+import { AccountStripRegion, expect, test, type PlatformControl } from "../fixtures";
 import { PLATFORM_URL } from "../fixtures/paths";
-import { logInWithSms } from "./accountSteps";
 
 const PHONE = "13600001234";
 
@@ -18,7 +17,7 @@ async function seedAndLogIn(page: Page, platform: PlatformControl, fields: Recor
   });
   await page.goto("/profile");
   await expect(page.getByText("尚未登录")).toBeVisible();
-  await logInWithSms(page, PHONE);
+  await new AccountStripRegion(page).logInWithSms(PHONE);
   await expect(page.getByRole("region", { name: "账户" }).getByText("136****1234")).toBeVisible();
   return account;
 }

@@ -50,7 +50,7 @@ function LoggedOut() {
     <div className="flex h-full items-center justify-center p-6">
       <div className="flex flex-col items-center gap-2 rounded-xl border border-zinc-200 bg-white px-10 py-8 text-center dark:border-zinc-800 dark:bg-zinc-900">
         <User size={40} aria-hidden className="text-zinc-400" />
-        <p className="font-semibold text-zinc-900 dark:text-zinc-100">尚未登录</p>
+        <h1 className="font-semibold text-zinc-900 dark:text-zinc-100">尚未登录</h1>
         <p className="text-sm text-zinc-500">登录后查看账号资产、账单与发票</p>
         <p className="text-xs text-zinc-400">请点击右上角「登录」</p>
       </div>

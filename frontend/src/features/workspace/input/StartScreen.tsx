@@ -36,6 +36,8 @@ export interface StartScreenProps {
   designSystems: readonly DesignSystem[];
   onAddNewDesignSystem: () => void;
   onManageDesignSystems: () => void;
+  /** When a design-system select opens: a catalogue that failed to load tries again. */
+  onOpenDesignSystems?: () => void;
 }
 
 /**
@@ -51,6 +53,7 @@ export function StartScreen({
   designSystems,
   onAddNewDesignSystem,
   onManageDesignSystems,
+  onOpenDesignSystems,
 }: StartScreenProps) {
   const [tab, setTab] = useState<InputTabs>(InputTabs.UPLOAD);
   useIgnoreStrayDrops();
@@ -63,6 +66,7 @@ export function StartScreen({
     setSelectedDesignSystemId: (id) => setSettings((old) => ({ ...old, selectedDesignSystemId: id })),
     onAddNew: onAddNewDesignSystem,
     onManage: onManageDesignSystems,
+    onOpen: onOpenDesignSystems,
   };
   const shared = { stack, setStack, designSystem };
 
