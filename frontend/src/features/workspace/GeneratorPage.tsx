@@ -6,6 +6,7 @@ import { StartScreen } from "./input/StartScreen";
 import { useGeneratorSettings } from "./page/useGeneratorSettings";
 import { useAppStore } from "./stores/appStore";
 import { useHeadVariant, useHeadVariantCount } from "./stores/headSelectors";
+import { VariantsPanel } from "./variants/VariantsPanel";
 
 /**
  * The generator's working surface for now: the start screen while nothing is made yet; later the
@@ -61,18 +62,13 @@ export default function GeneratorPage() {
             生成
           </button>
         )}
-        <button
-          type="button"
-          className="rounded border border-zinc-300 px-4 py-1.5 disabled:opacity-50 dark:border-zinc-700"
-          disabled={appState !== "CODING"}
-          onClick={cancelCodeGeneration}
-        >
-          取消全部生成
-        </button>
         <span data-testid="app-state" className="font-mono text-sm">
           {appState}
         </span>
       </div>
+      {appState !== "INITIAL" && (
+        <VariantsPanel onRetry={operations.regenerate} onCancel={cancelCodeGeneration} />
+      )}
       {optionCount > 0 && (
         <ol className="grid gap-3 md:grid-cols-2" aria-label="方案">
           {Array.from({ length: optionCount }, (_, index) => (
