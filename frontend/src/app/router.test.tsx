@@ -17,11 +17,11 @@ describe("route table", () => {
   beforeAll(() => initProtectedStorage());
 
   it.each([
-    ["/", "Orvane AI 管理"],
+    ["/", "Orvane AI 管理 · 工具平台"],
     ["/tools/pictoloom", "Pictoloom"],
     ["/settings", "设置"],
     ["/profile", "个人中心"],
-    ["/help", "帮助中心"],
+    ["/help", "常见问题"],
     ["/evals", "Evals Dashboard"],
     ["/evals/compare", "Compare"],
   ])("%s shows its page", async (path, heading) => {
