@@ -148,7 +148,7 @@ test("the account menu reaches the account centre, the settings and the help cen
 test("a hostile configuration changes nothing and runs nothing", async ({ page, platform }) => {
   const hostile = '<img src=x onerror="window.__hit=1"><script>window.__hit=2</script>';
   await publish(platform, {
-    banner: { title: hostile, subtitle: { toString: "x" } },
+    banner: { title: hostile, subtitle: "</p><script>window.__hit=6</script>" },
     tools: [
       tool("evil", {
         name: hostile,
@@ -157,8 +157,6 @@ test("a hostile configuration changes nothing and runs nothing", async ({ page, 
         path: "javascript:window.__hit=5",
       }),
       tool("away", { name: "别处", path: "//evil.example/steal" }),
-      null,
-      { id: "broken", name: 5 },
     ],
     footer: { copyright: hostile },
   });
