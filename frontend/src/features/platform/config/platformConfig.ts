@@ -1,6 +1,7 @@
 import { PLATFORM_BASE_URL } from "@/shared/account";
 import { DEFAULT_COPYRIGHT, FILING_NUMBER } from "@/shared/constants";
 import type { ToolIcon } from "./toolIcon";
+import { isPlainObject } from "@/shared/lib/guards";
 
 export type ToolStatus = "online" | "coming-soon";
 
@@ -65,12 +66,8 @@ function deepFreeze<T>(value: T): T {
   return value;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 function overlay<T extends object>(defaults: T, raw: unknown): T {
-  return isObject(raw) ? ({ ...defaults, ...pick(raw, Object.keys(defaults)) } as T) : { ...defaults };
+  return isPlainObject(raw) ? ({ ...defaults, ...pick(raw, Object.keys(defaults)) } as T) : { ...defaults };
 }
 
 /** Only the fields the defaults know; every one present in raw wins, null included. */
@@ -83,7 +80,7 @@ function pick(raw: Record<string, unknown>, keys: string[]) {
  * by field on the defaults, tools taken as they are unless the list is missing or empty.
  */
 export function normalizePlatformConfig(raw?: unknown): PlatformConfig {
-  const source = isObject(raw) ? raw : {};
+  const source = isPlainObject(raw) ? raw : {};
   const tools =
     Array.isArray(source.tools) && source.tools.length > 0 ? source.tools : DEFAULT_PLATFORM_CONFIG.tools;
   return {
@@ -151,7 +148,7 @@ export async function loadPlatformConfig(force = false): Promise<LoadedPlatformC
 
   const answer = await fetchEnvelope();
   if (answer.ok) {
-    const config = normalizePlatformConfig(isObject(answer.body) ? answer.body.config : undefined);
+    const config = normalizePlatformConfig(isPlainObject(answer.body) ? answer.body.config : undefined);
     memoryCopy = config;
     writeCache(config);
     return { config, fromService: true };

@@ -1,11 +1,8 @@
 import type { PlatformConfig, ToolEntry } from "./platformConfig";
+import { isPlainObject } from "@/shared/lib/guards";
 
 /** A tool as the page shows it: the three required fields checked, features only texts. */
 export type ShownTool = ToolEntry & { features: string[] };
-
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 /**
  * The entries the page can show. The configuration comes from the network and a cache, so an
@@ -16,7 +13,7 @@ export function shownTools(config: PlatformConfig): ShownTool[] {
   const tools: unknown = config.tools;
   if (!Array.isArray(tools)) return [];
   return tools.flatMap((entry: unknown) => {
-    if (!isObject(entry)) return [];
+    if (!isPlainObject(entry)) return [];
     const { id, name, description, features } = entry;
     if (typeof id !== "string" || typeof name !== "string" || typeof description !== "string") return [];
     if (!Array.isArray(features)) return [];

@@ -24,6 +24,7 @@ import {
   Zap,
   type LucideIcon,
 } from "lucide-react";
+import { isPlainObject } from "@/shared/lib/guards";
 
 /** A built-in glyph, an uploaded picture, or a picture at an address the operator typed. */
 export interface ToolIcon {
@@ -80,13 +81,9 @@ export function builtinGlyph(name: unknown): LucideIcon {
   return (typeof name === "string" && GLYPHS.get(name)) || Box;
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 /** Turns any stored form of an icon (object, name, nothing) into a ToolIcon. */
 export function normalizeToolIcon(value: unknown): ToolIcon {
-  if (isObject(value)) {
+  if (isPlainObject(value)) {
     if (value.type === "image" || value.type === "url") {
       const icon: ToolIcon = { type: value.type, value: typeof value.value === "string" ? value.value : "" };
       if (value.color !== undefined) icon.color = value.color as string;

@@ -1,4 +1,5 @@
 import { getToken, PLATFORM_BASE_URL, PlatformError, platformRequest } from "@/shared/account";
+import { parseJson, readDetail, readText } from "@/shared/api/http";
 import type { PlatformConfig } from "../config";
 
 export type SaveOutcome = "saved" | "refused" | "unreachable";
@@ -11,12 +12,6 @@ export async function savePlatformConfig(config: PlatformConfig): Promise<SaveOu
   } catch (error) {
     return error instanceof PlatformError ? "refused" : "unreachable";
   }
-}
-
-function detailOf(body: unknown): string | null {
-  if (typeof body !== "object" || body === null || !("detail" in body)) return null;
-  const detail = (body as { detail: unknown }).detail;
-  return typeof detail === "string" ? detail : (JSON.stringify(detail) ?? String(detail));
 }
 
 /**
@@ -34,13 +29,8 @@ export async function uploadPlatformImage(file: File): Promise<string> {
     body: form,
     credentials: "omit",
   });
-  let body: unknown;
-  try {
-    body = JSON.parse(await response.text());
-  } catch {
-    body = undefined;
-  }
-  if (!response.ok) throw new Error(detailOf(body) ?? `上传失败 HTTP ${response.status}`);
+  const body = parseJson(await readText(response));
+  if (!response.ok) throw new Error(readDetail(body) ?? `上传失败 HTTP ${response.status}`);
   const url = (body as { url?: unknown } | undefined)?.url;
   if (typeof url !== "string" || url === "") throw new Error("上传失败");
   return url;

@@ -9,6 +9,7 @@ import {
   RechargeModal,
   useSessionVersion,
 } from "@/shared/account";
+import { paths } from "@/shared/paths";
 import {
   DEFAULT_PLATFORM_CONFIG,
   isInAppPath,
@@ -38,9 +39,9 @@ export interface PlatformHomeProps {
 }
 
 const MENU_PATHS: Partial<Record<MenuAction, string>> = {
-  profile: "/profile",
-  settings: "/settings",
-  help: "/help",
+  profile: paths.profile,
+  settings: paths.settings,
+  help: paths.help,
 };
 
 /** The platform's tool library at "/", and the console's canvas in edit mode. */

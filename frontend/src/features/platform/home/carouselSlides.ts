@@ -1,3 +1,5 @@
+import { paths } from "@/shared/paths";
+
 export interface CarouselSlide {
   tag: string;
   h: string;
@@ -34,7 +36,7 @@ export const CAROUSEL_SLIDES: readonly CarouselSlide[] = [
     feats: ["截图生成", "视频生成", "文字描述生成", "多方案对比", "点击改图"],
     price: "图片按方案扣点 · 视频 10 点/次",
     cta: "立即使用",
-    href: "/tools/pictoloom",
+    href: paths.generator,
     block: "截图 → 代码",
     bar: "#5B3DF5",
     visual: "#F4F4F0",

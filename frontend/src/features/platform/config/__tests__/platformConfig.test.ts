@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { json, mockPlatform } from "@/shared/account/__tests__/platformFixture";
+import { json, stubFetch } from "@/test/fetchStub";
 import {
   CONFIG_CACHE_KEY,
   DEFAULT_PLATFORM_CONFIG,
@@ -61,7 +61,7 @@ describe("loadPlatformConfig", () => {
   const served = { banner: { title: "云端标题" }, tools: [tool] };
 
   it("takes the service's configuration, caches it and keeps it in memory", async () => {
-    const platform = mockPlatform({ "GET /api/platform/config": { config: served } });
+    const platform = stubFetch({ "GET /api/platform/config": { config: served } });
     const first = await loadPlatformConfig();
     expect(first.fromService).toBe(true);
     expect(first.config.banner).toEqual({ ...DEFAULT_PLATFORM_CONFIG.banner, title: "云端标题" });
@@ -80,7 +80,7 @@ describe("loadPlatformConfig", () => {
   });
 
   it("treats a 2xx without config as the defaults sent by the service", async () => {
-    const platform = mockPlatform({ "GET /api/platform/config": { updated_at: null } });
+    const platform = stubFetch({ "GET /api/platform/config": { updated_at: null } });
     expect(await loadPlatformConfig()).toEqual({ config: DEFAULT_PLATFORM_CONFIG, fromService: true });
     expect(JSON.parse(localStorage.getItem(CONFIG_CACHE_KEY)!)).toEqual(DEFAULT_PLATFORM_CONFIG);
     await loadPlatformConfig();
@@ -95,7 +95,7 @@ describe("loadPlatformConfig", () => {
 
   it.each(failures)("on %s falls back to the cache and asks no more this run", async (_, answer) => {
     localStorage.setItem(CONFIG_CACHE_KEY, JSON.stringify({ banner: { title: "缓存标题" } }));
-    const platform = mockPlatform({ "GET /api/platform/config": answer });
+    const platform = stubFetch({ "GET /api/platform/config": answer });
     const result = await loadPlatformConfig();
     expect(result).toMatchObject({ fromService: false, config: { banner: { title: "缓存标题" } } });
     await loadPlatformConfig();
@@ -105,7 +105,7 @@ describe("loadPlatformConfig", () => {
   it.each(failures)(
     "on %s without a cache gives the defaults and asks again next time",
     async (_, answer) => {
-      const platform = mockPlatform({ "GET /api/platform/config": answer });
+      const platform = stubFetch({ "GET /api/platform/config": answer });
       expect(await loadPlatformConfig()).toEqual({ config: DEFAULT_PLATFORM_CONFIG, fromService: false });
       await loadPlatformConfig();
       expect(platform.seen).toHaveLength(2);
@@ -115,13 +115,13 @@ describe("loadPlatformConfig", () => {
 
   it.each(["{not json", "undefined", ""])("drops a cache that does not parse (%j)", async (text) => {
     localStorage.setItem(CONFIG_CACHE_KEY, text);
-    mockPlatform({ "GET /api/platform/config": () => json({ detail: "x" }, 500) });
+    stubFetch({ "GET /api/platform/config": () => json({ detail: "x" }, 500) });
     expect(await loadPlatformConfig()).toEqual({ config: DEFAULT_PLATFORM_CONFIG, fromService: false });
     expect(localStorage.getItem(CONFIG_CACHE_KEY)).toBeNull();
   });
 
   it("survives a storage that refuses writes", async () => {
-    mockPlatform({ "GET /api/platform/config": { config: served } });
+    stubFetch({ "GET /api/platform/config": { config: served } });
     vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new DOMException("full", "QuotaExceededError");
     });

@@ -2,13 +2,8 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  freshProtectedStorage,
-  json,
-  loggedInAs,
-  mockPlatform,
-  type SeenRequest,
-} from "@/shared/account/__tests__/platformFixture";
+import { json, stubFetch, type SeenRequest } from "@/test/fetchStub";
+import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { CONFIG_CACHE_KEY, DEFAULT_TOOL, resetPlatformConfigMemory, type ToolEntry } from "../../config";
 import ConsolePage from "../ConsolePage";
 
@@ -24,7 +19,7 @@ const tool = (id: string, fields: Partial<ToolEntry> = {}): ToolEntry => ({
 const SERVED = { banner: { title: "云端标题" }, tools: [tool("a"), tool("b", { buttonText: "开始" })] };
 
 function serve(routes: Record<string, unknown> = {}) {
-  return mockPlatform({
+  return stubFetch({
     "GET /api/platform/config": { config: SERVED },
     "PUT /api/platform/config": { ok: true },
     ...routes,

@@ -1,13 +1,8 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  deferred,
-  freshProtectedStorage,
-  json,
-  loggedInAs,
-  mockPlatform,
-} from "@/shared/account/__tests__/platformFixture";
+import { deferred, json, stubFetch } from "@/test/fetchStub";
+import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { DEFAULT_TOOL, type ToolEntry, type ToolIcon } from "../../config";
 import { withIcon, type Notice } from "../consoleModel";
 import { IconEditor } from "../IconEditor";
@@ -118,7 +113,7 @@ describe("IconEditor", () => {
   it("uploads with the bearer token and shows the returned picture", async () => {
     await loggedInAs("13800000000", "tok-op");
     const answer = deferred<Response>();
-    const platform = mockPlatform({ "POST /api/platform/upload": () => answer.promise });
+    const platform = stubFetch({ "POST /api/platform/upload": () => answer.promise });
     render(<Host initial={{ icon: "image" }} />);
     openTab("上传图片");
     expect(screen.getByTestId("icon-file")).toHaveAttribute(
@@ -151,7 +146,7 @@ describe("IconEditor", () => {
     ["a 2xx without an address", () => json({}), "err:上传失败"],
     ["no connection", () => Promise.reject(new TypeError("Failed to fetch")), "err:Failed to fetch"],
   ])("reports %s and keeps the icon", async (_, reply, text) => {
-    mockPlatform({ "POST /api/platform/upload": reply });
+    stubFetch({ "POST /api/platform/upload": reply });
     render(<Host initial={{ icon: { type: "icon", value: "zap", color: "#197BEB" } }} />);
     openTab("上传图片");
     await pick(png());

@@ -2,7 +2,8 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { freshProtectedStorage, mockPlatform } from "@/shared/account/__tests__/platformFixture";
+import { stubFetch } from "@/test/fetchStub";
+import { freshProtectedStorage } from "@/shared/account/__tests__/platformFixture";
 import HelpPage from "../HelpPage";
 import { FAQ_ENTRIES, PRIVACY_POLICY, USER_AGREEMENT } from "../helpContent";
 
@@ -28,7 +29,7 @@ const openAnswers = () => FAQ_ENTRIES.filter((e) => screen.queryByText(e.a) !== 
 
 beforeEach(async () => {
   await freshProtectedStorage();
-  mockPlatform({});
+  stubFetch({});
 });
 afterEach(() => vi.unstubAllGlobals());
 

@@ -1,12 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  deferred,
-  freshProtectedStorage,
-  json,
-  loggedInAs,
-  mockPlatform,
-} from "@/shared/account/__tests__/platformFixture";
+import { deferred, json, stubFetch } from "@/test/fetchStub";
+import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { getToken } from "@/shared/account";
 import { resetPlatformConfigMemory } from "../../config";
 import { MY_TOOLS_KEY } from "../myTools";
@@ -15,7 +10,7 @@ import { renderHome, tool } from "./homeFixture";
 const STATUS = { balance: 42, is_vip: false, free_quota_total: 3, free_used_total: 0 };
 
 function serve(config: unknown, extra: Record<string, unknown> = {}) {
-  return mockPlatform({ "GET /api/platform/config": { config }, "GET /api/user/status": STATUS, ...extra });
+  return stubFetch({ "GET /api/platform/config": { config }, "GET /api/user/status": STATUS, ...extra });
 }
 
 const sidebar = () => screen.getByRole("complementary", { name: "侧边栏" });

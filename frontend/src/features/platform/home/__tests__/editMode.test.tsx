@@ -2,7 +2,8 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { freshProtectedStorage, mockPlatform } from "@/shared/account/__tests__/platformFixture";
+import { stubFetch } from "@/test/fetchStub";
+import { freshProtectedStorage } from "@/shared/account/__tests__/platformFixture";
 import { normalizePlatformConfig, type EditSelection, type PlatformConfig } from "../../config";
 import PlatformHome from "../PlatformHome";
 import { MY_TOOLS_KEY } from "../myTools";
@@ -57,7 +58,7 @@ afterEach(() => vi.unstubAllGlobals());
 
 describe("edit mode", () => {
   it("loads nothing, hides the carousel and shows the host's configuration", () => {
-    const platform = mockPlatform({});
+    const platform = stubFetch({});
     renderHost(base());
     expect(platform.seen).toEqual([]);
     expect(screen.queryByRole("region", { name: "产品轮播" })).toBeNull();
