@@ -22,6 +22,7 @@ test("an operator renames a tool, gives it an uploaded picture, drags its card a
   browser,
   baseURL,
 }) => {
+  test.slow(); // the whole road: login, upload, drag, publish and a second browser context
   await openConsole(page);
   await logInWithSms(page, OPERATOR);
 
