@@ -3,7 +3,7 @@ import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, json, stubFetch } from "@/test/fetchStub";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
-import { DEFAULT_TOOL, type ToolEntry, type ToolIcon } from "../../config";
+import { DEFAULT_TOOL, normalizeToolIcon, type ToolEntry, type ToolIcon } from "../../config";
 import { withIcon, type Notice } from "../consoleModel";
 import { IconEditor } from "../IconEditor";
 
@@ -14,7 +14,7 @@ function Host({ initial }: { initial: Partial<ToolEntry> }) {
   return (
     <>
       <IconEditor
-        value={tool.icon as ToolIcon}
+        value={normalizeToolIcon(tool.icon)}
         onChange={(icon) => setTool(withIcon(tool, icon))}
         onNotice={setNotice}
       />
