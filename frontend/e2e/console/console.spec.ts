@@ -1,6 +1,6 @@
 import type { Page } from "@playwright/test";
 import { expect, test, type PlatformControl } from "../fixtures";
-import { logInWithSms, QR_PICTURE } from "../platform/accountSteps";
+import { QR_PICTURE } from "../platform/accountSteps";
 
 const OPERATOR = "13800000000";
 
@@ -18,13 +18,14 @@ const publishedConfig = async (platform: PlatformControl) =>
 
 test("an operator renames a tool, gives it an uploaded picture, drags its card and publishes; users see it at their next start", async ({
   page,
+  accountStrip,
   platform,
   browser,
   baseURL,
 }) => {
   test.slow(); // the whole road: login, upload, drag, publish and a second browser context
   await openConsole(page);
-  await logInWithSms(page, OPERATOR);
+  await accountStrip.logInWithSms(OPERATOR);
 
   const card = canvas(page).getByRole("article").filter({ hasText: "Orvane 图片转代码" });
   await card.getByRole("heading", { name: "Orvane 图片转代码" }).click();
@@ -72,11 +73,12 @@ test("an operator renames a tool, gives it an uploaded picture, drags its card a
 
 test("a non-operator's publish is refused and the service keeps its configuration", async ({
   page,
+  accountStrip,
   platform,
 }) => {
   const before = await publishedConfig(platform);
   await openConsole(page);
-  await logInWithSms(page, "13912345678");
+  await accountStrip.logInWithSms("13912345678");
   await canvas(page).getByRole("heading", { level: 1 }).click();
   await panel(page).getByLabel("Banner 标题").fill("不该发布的标题");
   await page.getByRole("button", { name: "保存并发布" }).click();
@@ -94,9 +96,10 @@ test("a non-operator's publish is refused and the service keeps its configuratio
 
 test("uploads over 2 MB and files that are no picture are refused with the service's text", async ({
   page,
+  accountStrip,
 }) => {
   await openConsole(page);
-  await logInWithSms(page, OPERATOR);
+  await accountStrip.logInWithSms(OPERATOR);
   await canvas(page).locator("[data-edit-region=tool-icon]").first().click();
   await panel(page).getByRole("tab", { name: "上传图片" }).click();
   const picker = panel(page).getByTestId("icon-file");

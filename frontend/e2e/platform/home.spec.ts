@@ -1,5 +1,5 @@
 import { expect, test, type PlatformControl } from "../fixtures";
-import { logInWithSms, QR_PICTURE } from "./accountSteps";
+import { QR_PICTURE } from "./accountSteps";
 
 const OPERATOR = "13800000000";
 
@@ -115,11 +115,12 @@ test("search narrows the cards, a pin survives a reload", async ({ page, platfor
 
 test("the account menu reaches the account centre, the settings and the help centre", async ({
   page,
+  accountStrip,
   platform,
 }) => {
   await platform.seed({ phone: "13912345678", balance: 88 });
   await page.goto("/");
-  await logInWithSms(page, "13912345678");
+  await accountStrip.logInWithSms("13912345678");
   const header = page.getByRole("banner");
   await expect(header.getByText("88")).toBeVisible();
   const account = page.getByRole("button", { name: "账户 5678" });
