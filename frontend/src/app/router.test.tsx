@@ -35,11 +35,11 @@ describe("route table", () => {
   });
 
   it.each([
-    ["/", "Orvane AI 管理"],
+    ["/", "Orvane AI 管理 · 工具平台"],
     ["/tools/pictoloom", "Pictoloom"],
     ["/settings", "设置"],
     ["/profile", "尚未登录"],
-    ["/help", "帮助中心"],
+    ["/help", "常见问题"],
     ["/evals", "Evals Dashboard"],
     ["/evals/compare", "Compare"],
   ])("%s shows its page", async (path, heading) => {
