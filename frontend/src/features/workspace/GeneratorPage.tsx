@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
+import { isSelectionAttached, PreviewToolbar } from "./preview";
 import { cancelCodeGeneration } from "./session/generation";
 import { DesignSystemDialog } from "./settings/DesignSystemDialog";
 import { DesignSystemSelect } from "./settings/DesignSystemSelect";
@@ -18,7 +19,7 @@ export default function GeneratorPage() {
   const operations = useWorkspaceOperations({
     getContext: () => ({ settings, designSystems: catalog.designSystems }),
     setSettings,
-    isSelectionAttached: () => false,
+    isSelectionAttached,
   });
   const generate = () => operations.doCreateFromText(description);
 
@@ -62,6 +63,11 @@ export default function GeneratorPage() {
           {appState}
         </span>
       </div>
+      {(appState === "CODING" || appState === "CODE_READY") && (
+        <div className="h-[70vh] overflow-hidden rounded border border-zinc-200 dark:border-zinc-800">
+          <PreviewToolbar settings={settings} onOpenVersions={() => {}} />
+        </div>
+      )}
       {head && (
         <ol className="grid gap-3 md:grid-cols-2" aria-label="方案">
           {head.variants.map((variant, index) => (
