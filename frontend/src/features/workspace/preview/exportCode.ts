@@ -11,10 +11,13 @@ export interface ExportRequest {
 
 export const EXPORT_FALLBACK_TOAST = "Export to zip failed, so index.html was saved instead";
 
-/** The name after the first "filename", up to the next double quote or the end of the header. */
+/**
+ * The name after the first "filename=" and an optional double quote, up to the next double quote or
+ * the end of the header.
+ */
 export function fileNameFromDisposition(header: string | null): string {
-  const match = header ? /filename"?([^"]*)/i.exec(header) : null;
-  return match ? match[1] : DEFAULT_EXPORT_FILE_NAME;
+  const match = header ? /filename\s*=\s*"?([^"]*)/i.exec(header) : null;
+  return match && match[1] !== "" ? match[1] : DEFAULT_EXPORT_FILE_NAME;
 }
 
 /** Hands a blob to the webview's download under the given name. */
