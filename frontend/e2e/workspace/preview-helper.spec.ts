@@ -158,14 +158,16 @@ test("a click in select mode reaches none of the page's own handlers, links or f
 test("Escape in the frame leaves select mode; with select mode off it reaches the page", async ({ page }) => {
   const { frame, token } = await openHelper(page, true);
   await frame.hover("#near");
-  await frame.locator("body").press("Escape");
+  // A key goes to the focused frame: focus a link of the previewed page.
+  await frame.focus("#link");
+  await page.keyboard.press("Escape");
   await expect.poll(async () => (await reports(page)).at(-1)).toEqual({ __plm: 1, token, type: "escape" });
   expect(await seen(frame)).toEqual([]);
   for (const id of ["__plm-select-cursor", "__plm-hover-overlay", "__plm-selection-overlay"]) {
     expect(await frame.evaluate((id) => document.getElementById(id), id)).toBeNull();
   }
-  await frame.locator("body").press("Escape");
-  expect(await seen(frame)).toEqual(["key Escape"]);
+  await page.keyboard.press("Escape");
+  await expect.poll(() => seen(frame)).toEqual(["key Escape"]);
   await frame.click("#near");
   expect(await seen(frame)).toEqual(["key Escape", "window mousedown", "window click"]);
 });

@@ -67,6 +67,7 @@ test("a generated page reads none of the interface's storage and cannot navigate
       if (e.data && e.data.probe) (window as unknown as { probe: unknown }).probe = e.data.probe;
     });
   });
+  await expect(page.getByLabel("描述")).toBeVisible();
   const before = await page.evaluate(() => ({ ...localStorage }));
   await generate(page, backend, PROBE);
   await expect(preview(page).locator("#title")).toHaveText("Probe");
@@ -109,10 +110,8 @@ test("forged picks are ignored, and a real pick in the sandboxed preview becomes
   await page.evaluate(() => {
     const other = document.createElement("iframe");
     other.setAttribute("sandbox", "allow-scripts");
-    other.srcdoc =
-      `<script>parent.postMessage({ __plm: 1, token: "0".repeat(32), type: "pick", seq: 1,
-      facts: { html: "<p>forged</p>", tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*")</scr` +
-      `ipt>`;
+    other.srcdoc = `<script>parent.postMessage({ __plm: 1, token: "0".repeat(32), type: "pick", seq: 1,
+      facts: { html: "<p>forged</p>", tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*")</script>`;
     document.body.appendChild(other);
   });
   await page.waitForTimeout(300);
@@ -130,7 +129,7 @@ test("forged picks are ignored, and a real pick in the sandboxed preview becomes
   expect(edit.prompt.selectedElementHtml).toBe('<button class="buy">Buy</button>');
   expect(edit.prompt.fullText).toContain('```html\n<button class="buy">Buy</button>\n```');
   expect(edit.prompt.fullText).toContain(
-    "Element location: main.shell.wide.dark > section.cards > button.buy",
+    "Element location: body > main.shell.wide.dark > section.cards > button.buy\n",
   );
   expect(edit.prompt.fullText).toContain("the user selected number 2 of 3 in document order");
 });
