@@ -1,5 +1,5 @@
 import { vi } from "vitest";
-import { resetWorkspaceForTests } from "../../session/testing/resetWorkspace";
+import { resetWorkspaceForTests } from "../../testing/resetWorkspace";
 import { useAppStore } from "../../stores/appStore";
 import { useProjectStore } from "../../stores/projectStore";
 import type { AppState, Commit, Variant } from "../../types";
