@@ -11,7 +11,7 @@ from conftest import BACKEND_PORT, HERE, PYTHON, port_open, wait_until
 
 STAND_IN = HERE.parents[2] / "services" / "backend"
 BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
-ELEMENT = "element-6066-11e4-a52f-4a5e6c00ffff"
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 PAGE = """<!doctype html><html><head><title>Generated</title></head><body>
 <h1 id="title">Generated option</h1>
@@ -66,6 +66,12 @@ def generate(session, code):
                == "CODE_READY", 20, "the generation to finish")
 
 
+def open_generator(session):
+    session.navigate("orvane://localhost/tools/pictoloom")
+    # The page mounts once its protected storage is open, which a loaded machine can take a while for.
+    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 60, "the generator page")
+
+
 def click_button(session, text):
     session.execute("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === arguments[0])"
                     ".click()", text)
@@ -82,8 +88,7 @@ def in_preview(session, script):
 
 def test_generated_option_renders_and_its_scripts_are_remote_to_the_bridge(shells, stand_in):
     session = shells().connect()
-    session.navigate("orvane://localhost/tools/pictoloom")
-    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 15, "the generator page")
+    open_generator(session)
     session.execute("window.__probe = null; addEventListener('message', e => {"
                     " if (e.data && e.data.probe) window.__probe = e.data.probe; });")
     generate(session, PAGE)
@@ -103,8 +108,7 @@ def test_generated_option_renders_and_its_scripts_are_remote_to_the_bridge(shell
 
 def test_download_saves_the_zip_in_the_download_folder_without_overwriting(shells, stand_in, downloads):
     session = shells().connect()
-    session.navigate("orvane://localhost/tools/pictoloom")
-    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 15, "the generator page")
+    open_generator(session)
     generate(session, PAGE)
 
     click_button(session, "下载代码")
