@@ -8,7 +8,7 @@ import { isSelectionAttached } from "../previewDocument";
 import { PreviewToolbar } from "../PreviewToolbar";
 import { areaSize, commit, postFrom, previewFrame, showProject, tokenOf, variant } from "./previewFixture";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
 const settings = { editorTheme: "cobalt" };
 const renderArea = () => render(<PreviewToolbar settings={settings} onOpenVersions={() => {}} />);
@@ -127,9 +127,12 @@ describe("select mode across the frame's boundary", () => {
     const posted = vi.spyOn(frame.contentWindow!, "postMessage");
     const commands = () => posted.mock.calls.map(([data]) => data);
 
+    // A document that reports ready is told the mode, which may have changed since it was set.
+    act(() => postFrom(frame.contentWindow, { __plm: 1, token: tokenOf(frame), type: "ready" }));
     act(() => app().toggleInSelectAndEditMode());
     pick(frame);
     expect(commands()).toEqual([
+      { __plm: 1, type: "mode", on: false },
       { __plm: 1, type: "mode", on: true },
       { __plm: 1, type: "selection", seq: 1 },
     ]);

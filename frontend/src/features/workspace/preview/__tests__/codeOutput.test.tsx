@@ -11,7 +11,7 @@ import { openInNewTab } from "../openInNewTab";
 import { PreviewToolbar } from "../PreviewToolbar";
 import { commit, showProject, variant } from "./previewFixture";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 vi.mock("copy-to-clipboard", () => ({ default: vi.fn() }));
 
 const CODE =
@@ -50,7 +50,8 @@ beforeEach(() => {
   showProject([commit("a", 1, [variant(CODE)])], "a");
 });
 
-describe("the code tab", () => {
+// A first editor is slow to make on a loaded machine; this is room, not a speed check.
+describe("the code tab", { timeout: 20_000 }, () => {
   const openCodeTab = () => {
     render(<PreviewToolbar settings={{ editorTheme: "espresso" }} onOpenVersions={() => {}} />);
     fireEvent.click(screen.getByRole("tab", { name: /代码/ }));
