@@ -58,6 +58,17 @@ export function readReport(data: unknown, token: string): HelperReport | null {
   }
 }
 
+/** A helper's "ready" from one of the frame's earlier documents. */
+export function isStaleReady(data: unknown, earlierTokens: ReadonlySet<string>): boolean {
+  return (
+    isRecord(data) &&
+    data[HELPER_MESSAGE_KEY] === 1 &&
+    data.type === "ready" &&
+    typeof data.token === "string" &&
+    earlierTokens.has(data.token)
+  );
+}
+
 export function commandMessage(command: HelperCommand): Envelope & HelperCommand {
   return { [HELPER_MESSAGE_KEY]: 1, ...command };
 }

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, type RefObject } from 
 import { newId } from "@/shared/lib/id";
 import { useAppStore } from "../stores/appStore";
 import type { SelectedElement } from "../types";
-import { commandMessage, readReport, type HelperCommand } from "./helperProtocol";
+import { commandMessage, isStaleReady, readReport, type HelperCommand } from "./helperProtocol";
 import { usePreviewDocumentStore } from "./previewDocument";
 import { REFRESH_EVENT } from "./refreshPreviews";
 import { newDocumentToken, withHelper } from "./selectHelper";
@@ -20,6 +20,7 @@ interface LoadedDocument {
  */
 export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>, code: string): void {
   const loaded = useRef<LoadedDocument | null>(null);
+  const earlierTokens = useRef(new Set<string>());
   const lastPick = useRef<{ seq: number; element: SelectedElement } | null>(null);
 
   const send = useCallback(
@@ -32,9 +33,13 @@ export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>
       const frame = frameRef.current;
       if (!frame) return;
       const doc: LoadedDocument = { code: next, token: newDocumentToken(), documentId: newId() };
+      if (loaded.current) earlierTokens.current.add(loaded.current.token);
       loaded.current = doc;
       lastPick.current = null;
       usePreviewDocumentStore.setState({ documentId: doc.documentId });
+      // A fresh frame with nothing to show stays blank: a document set while an empty one is still
+      // loading can be dropped by the browser.
+      if (next === "" && !frame.hasAttribute("srcdoc")) return;
       const selectOn = useAppStore.getState().inSelectAndEditMode;
       frame.srcdoc = next === "" ? "" : withHelper(next, doc.token, selectOn);
     },
@@ -58,7 +63,13 @@ export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>
       const doc = loaded.current;
       if (!doc || event.source === null || event.source !== frame.contentWindow) return;
       const report = readReport(event.data, doc.token);
-      if (!report) return;
+      if (!report) {
+        // An older document came up after a newer one was set: the browser dropped the newer one.
+        if (isStaleReady(event.data, earlierTokens.current)) {
+          frame.srcdoc = withHelper(doc.code, doc.token, useAppStore.getState().inSelectAndEditMode);
+        }
+        return;
+      }
       const app = useAppStore.getState();
       if (report.type === "ready") {
         send({ type: "mode", on: app.inSelectAndEditMode });

@@ -86,6 +86,27 @@ describe("the frame's document", () => {
     expect(setter).toHaveBeenCalledTimes(2);
   });
 
+  it("stays blank while there is no code, and sets a dropped document again when an older one comes up", () => {
+    const { rerender } = render(<PreviewFrame code="" device="desktop" />);
+    const frame = previewFrame();
+    expect(frame.hasAttribute("srcdoc")).toBe(false);
+    rerender(<PreviewFrame code="<p>first</p>" device="desktop" />);
+    act(() => vi.advanceTimersByTime(300));
+    const first = tokenOf(frame);
+    rerender(<PreviewFrame code="<p>second</p>" device="desktop" />);
+    const second = tokenOf(frame);
+    const setter = vi.spyOn(HTMLIFrameElement.prototype, "srcdoc", "set");
+    // The first document reports ready after the second was set: the browser dropped the second.
+    act(() => postFrom(frame.contentWindow, { __plm: 1, token: first, type: "ready" }));
+    expect(setter).toHaveBeenCalledOnce();
+    expect(tokenOf(frame)).toBe(second);
+    expect(frame.srcdoc).toContain("<p>second</p>");
+    // The second's own ready, or anyone else's, sets nothing.
+    act(() => postFrom(frame.contentWindow, { __plm: 1, token: tokenOf(frame), type: "ready" }));
+    act(() => postFrom(window, { __plm: 1, token: first, type: "ready" }));
+    expect(setter).toHaveBeenCalledOnce();
+  });
+
   it("carries the helper script ahead of the page's own scripts, in an origin of its own", () => {
     renderArea();
     const frame = previewFrame();
