@@ -67,9 +67,12 @@ def generate(session, code):
 
 
 def open_generator(session):
-    session.navigate("orvane://localhost/tools/pictoloom")
-    # The page mounts once its protected storage is open, which a loaded machine can take a while for.
-    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 60, "the generator page")
+    """Moves to the generator inside the loaded interface: no second load of the page, whose start
+    would wait for the first one's storage to be let go."""
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
+               "the interface to mount")
+    session.execute("history.pushState({}, '', '/tools/pictoloom'); dispatchEvent(new PopStateEvent('popstate'));")
+    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 30, "the generator page")
 
 
 def click_button(session, text):
