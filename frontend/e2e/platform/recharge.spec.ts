@@ -1,6 +1,6 @@
 import type { Page } from "@playwright/test";
-import { expect, test, type PlatformControl } from "../fixtures";
-import { logInWithSms, QR_PICTURE } from "./accountSteps";
+import { expect, test, type AccountStripRegion, type PlatformControl } from "../fixtures";
+import { QR_PICTURE } from "./accountSteps";
 
 const PHONE = "13700001234";
 
@@ -10,14 +10,14 @@ async function latestOrder(platform: PlatformControl) {
   return order as { order_no: string; code_url: string; channel: string };
 }
 
-async function openRecharge(page: Page, qrRequests: string[] = []) {
+async function openRecharge(page: Page, accountStrip: AccountStripRegion, qrRequests: string[] = []) {
   // The public QR-code service is never reached from tests.
   await page.route("https://api.qrserver.com/**", (route) => {
     qrRequests.push(route.request().url());
     return route.fulfill({ status: 200, contentType: "image/png", body: QR_PICTURE });
   });
   await page.goto("/help");
-  await logInWithSms(page, PHONE);
+  await accountStrip.logInWithSms(PHONE);
   await expect(page.locator("header").getByText("0 点")).toBeVisible();
   await page.getByRole("banner").getByRole("button", { name: "充值" }).click();
   return page.getByRole("dialog", { name: "充值中心" });
@@ -26,9 +26,13 @@ async function openRecharge(page: Page, qrRequests: string[] = []) {
 // The open dialog hides the page from the accessibility tree, so the strip is found by its tag.
 const strip = (page: Page) => page.locator("header");
 
-test("a payment made while the code is shown refreshes the strip", async ({ page, platform }) => {
+test("a payment made while the code is shown refreshes the strip", async ({
+  page,
+  platform,
+  accountStrip,
+}) => {
   const qrRequests: string[] = [];
-  const dialog = await openRecharge(page, qrRequests);
+  const dialog = await openRecharge(page, accountStrip, qrRequests);
 
   await expect(dialog.getByRole("button", { name: /基础月卡/ })).toContainText("¥98");
   await dialog.getByRole("button", { name: "抖音支付" }).click();
@@ -53,8 +57,12 @@ test("a payment made while the code is shown refreshes the strip", async ({ page
   await expect(code).toHaveCount(0);
 });
 
-test("a payment made while the dialog is closed still refreshes the strip", async ({ page, platform }) => {
-  const dialog = await openRecharge(page);
+test("a payment made while the dialog is closed still refreshes the strip", async ({
+  page,
+  platform,
+  accountStrip,
+}) => {
+  const dialog = await openRecharge(page, accountStrip);
   await dialog.getByRole("button", { name: /点数充值/ }).click();
   await expect(dialog.getByRole("img", { name: "微信支付二维码" })).toBeVisible();
   await dialog.getByRole("button", { name: "关闭" }).click();
@@ -64,8 +72,12 @@ test("a payment made while the dialog is closed still refreshes the strip", asyn
   await expect(strip(page).getByText("100 点")).toBeVisible();
 });
 
-test("a refused order shows the service's message in the dialog", async ({ page, platform }) => {
-  const dialog = await openRecharge(page);
+test("a refused order shows the service's message in the dialog", async ({
+  page,
+  platform,
+  accountStrip,
+}) => {
+  const dialog = await openRecharge(page, accountStrip);
   await platform.fault({
     path: "/api/pay/order",
     method: "POST",

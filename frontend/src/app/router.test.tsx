@@ -20,7 +20,7 @@ describe("route table", () => {
     ["/", "Orvane AI 管理"],
     ["/tools/pictoloom", "Pictoloom"],
     ["/settings", "设置"],
-    ["/profile", "个人中心"],
+    ["/profile", "尚未登录"],
     ["/help", "帮助中心"],
     ["/evals", "Evals Dashboard"],
     ["/evals/compare", "Compare"],

@@ -6,8 +6,7 @@ import { DesignSystemDialog } from "./designSystems/DesignSystemDialog";
 import { DesignSystemSelect } from "./designSystems/DesignSystemSelect";
 import { useGeneratorSettings } from "./page/useGeneratorSettings";
 import { useAppStore } from "./stores/appStore";
-import { useProjectStore } from "./stores/projectStore";
-import type { Variant } from "./types";
+import { useHeadVariant, useHeadVariantCount } from "./stores/headSelectors";
 
 /** The generator's working surface for now: describe, generate, cancel, watch the options stream. */
 export default function GeneratorPage() {
@@ -15,7 +14,7 @@ export default function GeneratorPage() {
   const [description, setDescription] = useState("");
   const [instruction, setInstruction] = useState("");
   const appState = useAppStore((s) => s.appState);
-  const head = useProjectStore((s) => (s.head ? s.commits[s.head] : undefined));
+  const optionCount = useHeadVariantCount();
 
   const operations = useWorkspaceOperations({
     getContext: () => ({ settings, designSystems: catalog.designSystems }),
@@ -41,6 +40,7 @@ export default function GeneratorPage() {
         setSelectedDesignSystemId={ds.setSelectedDesignSystemId}
         onAddNew={() => void ds.addNewDesignSystem()}
         onManage={() => ds.openDesignSystemManager()}
+        onOpen={catalog.ensureLoaded}
       />
       <DesignSystemDialog {...ds.dialogProps} />
       <div className="flex items-center gap-3">
@@ -89,10 +89,10 @@ export default function GeneratorPage() {
           </form>
         </>
       )}
-      {head && (
+      {optionCount > 0 && (
         <ol className="grid gap-3 md:grid-cols-2" aria-label="方案">
-          {head.variants.map((variant, index) => (
-            <OptionView key={index} index={index} variant={variant} />
+          {Array.from({ length: optionCount }, (_, index) => (
+            <OptionView key={index} index={index} />
           ))}
         </ol>
       )}
@@ -100,7 +100,10 @@ export default function GeneratorPage() {
   );
 }
 
-function OptionView({ index, variant }: { index: number; variant: Variant }) {
+// Reads its own option only: a chunk for another option does not redraw this one's code.
+function OptionView({ index }: { index: number }) {
+  const variant = useHeadVariant(index);
+  if (!variant) return null;
   return (
     <li
       className="flex flex-col gap-1 rounded border border-zinc-200 p-2 dark:border-zinc-800"
