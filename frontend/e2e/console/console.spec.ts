@@ -1,6 +1,5 @@
 import type { Page } from "@playwright/test";
-import { expect, test, type PlatformControl } from "../fixtures";
-import { QR_PICTURE } from "../platform/accountSteps";
+import { expect, test, type PlatformControl, TINY_PNG } from "../fixtures";
 
 const OPERATOR = "13800000000";
 
@@ -39,7 +38,7 @@ test("an operator renames a tool, gives it an uploaded picture, drags its card a
   await panel(page).getByRole("tab", { name: "上传图片" }).click();
   await panel(page)
     .getByTestId("icon-file")
-    .setInputFiles({ name: "logo.png", mimeType: "image/png", buffer: QR_PICTURE });
+    .setInputFiles({ name: "logo.png", mimeType: "image/png", buffer: TINY_PNG });
   await expect(page.getByRole("status")).toHaveText("图片上传成功");
   const uploaded = await panel(page).getByRole("img", { name: "已上传" }).getAttribute("src");
   expect(uploaded).toMatch(/^http:\/\/127\.0\.0\.1:7002\/api\/platform\/uploads\//);
@@ -104,7 +103,7 @@ test("uploads over 2 MB and files that are no picture are refused with the servi
   await panel(page).getByRole("tab", { name: "上传图片" }).click();
   const picker = panel(page).getByTestId("icon-file");
 
-  const big = Buffer.concat([QR_PICTURE, Buffer.alloc(3 * 1024 * 1024)]);
+  const big = Buffer.concat([TINY_PNG, Buffer.alloc(3 * 1024 * 1024)]);
   await picker.setInputFiles({ name: "big.png", mimeType: "image/png", buffer: big });
   await expect(page.getByRole("status")).toHaveText("图片不能超过 2MB");
 

@@ -1,5 +1,4 @@
-import { expect, test, type PlatformControl } from "../fixtures";
-import { QR_PICTURE } from "./accountSteps";
+import { expect, test, type PlatformControl, TINY_PNG } from "../fixtures";
 
 const OPERATOR = "13800000000";
 
@@ -17,7 +16,7 @@ async function publish(platform: PlatformControl, config: unknown) {
 
 async function uploadPicture(platform: PlatformControl, token: string): Promise<string> {
   const form = new FormData();
-  form.append("file", new Blob([QR_PICTURE], { type: "image/png" }), "logo.png");
+  form.append("file", new Blob([TINY_PNG], { type: "image/png" }), "logo.png");
   const answer = await fetch(`${platform.url}/api/platform/upload`, {
     method: "POST",
     headers: { Authorization: `Bearer ${token}` },

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
+import { isSelectionAttached, PreviewToolbar } from "./preview";
 import { cancelCodeGeneration } from "./session/generation";
 import { DesignSystemDialog } from "./designSystems/DesignSystemDialog";
 import { StartScreen } from "./input/StartScreen";
@@ -15,13 +16,14 @@ import { VariantsPanel } from "./variants/VariantsPanel";
 export default function GeneratorPage() {
   const { settings, setSettings, catalog, designSystemActions: ds } = useGeneratorSettings();
   const [description, setDescription] = useState("");
+  const [instruction, setInstruction] = useState("");
   const appState = useAppStore((s) => s.appState);
   const optionCount = useHeadVariantCount();
 
   const operations = useWorkspaceOperations({
     getContext: () => ({ settings, designSystems: catalog.designSystems }),
     setSettings,
-    isSelectionAttached: () => false,
+    isSelectionAttached,
   });
 
   return (
@@ -68,6 +70,31 @@ export default function GeneratorPage() {
       </div>
       {appState !== "INITIAL" && (
         <VariantsPanel onRetry={operations.regenerate} onCancel={cancelCodeGeneration} />
+      )}
+      {(appState === "CODING" || appState === "CODE_READY") && (
+        <>
+          <div className="h-[70vh] overflow-hidden rounded border border-zinc-200 dark:border-zinc-800">
+            <PreviewToolbar settings={settings} onOpenVersions={() => {}} />
+          </div>
+          {/* Until the edit panel arrives: send an edit of the head, with the picked element if any. */}
+          <form
+            className="flex gap-2"
+            onSubmit={(e) => {
+              e.preventDefault();
+              operations.doUpdate(instruction);
+            }}
+          >
+            <input
+              aria-label="修改指令"
+              className="flex-1 rounded border border-zinc-300 px-2 py-1 dark:border-zinc-700 dark:bg-zinc-900"
+              value={instruction}
+              onChange={(e) => setInstruction(e.target.value)}
+            />
+            <button type="submit" className="rounded bg-violet-600 px-3 py-1 text-white">
+              发送修改
+            </button>
+          </form>
+        </>
       )}
       {optionCount > 0 && (
         <ol className="grid gap-3 md:grid-cols-2" aria-label="方案">
