@@ -13,13 +13,14 @@ from starlette.requests import Request
 from starlette.responses import JSONResponse
 
 from api import BadRequest, DesignSystems, api_routes, control_routes
+from evals import EvalStore, eval_routes
 from control import TestControl, enabled_from_env, header_dict, summarize_body
 from session import generate_code
 
 # Requests carry screenshots and videos as data URLs, far beyond the server's 16 MiB default.
 WS_MAX_MESSAGE_BYTES = 256 * 1024 * 1024
 
-CORS_METHODS = "GET, POST, PATCH, DELETE, OPTIONS"
+CORS_METHODS = "GET, POST, PUT, PATCH, DELETE, OPTIONS"
 CORS_EXPOSED = "Content-Disposition"
 
 log = logging.getLogger("orvane.backend")
@@ -107,6 +108,7 @@ class Backend:
         self.control = TestControl(test_control)
         self.design_systems = DesignSystems()
         routes = api_routes(self.design_systems)
+        routes += eval_routes(EvalStore(), test_control)
         if test_control:
             routes += control_routes(self.control, self.design_systems)
         self.routes = Starlette(routes=routes, exception_handlers={
