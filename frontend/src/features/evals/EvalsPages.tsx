@@ -1,11 +1,8 @@
 import { PlaceholderPage } from "@/shared/ui/PlaceholderPage";
 
-export function EvalsHomePage() {
-  return <PlaceholderPage title="Evals Dashboard" />;
-}
-export function RunEvalsPage() {
-  return <PlaceholderPage title="Run Evals" />;
-}
+export { EvalsHomePage } from "./EvalsHomePage";
+export { RunEvalsPage } from "./RunEvalsPage";
+
 export function BestOfNPage() {
   return <PlaceholderPage title="Best of N" />;
 }
