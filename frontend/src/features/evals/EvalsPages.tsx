@@ -4,15 +4,13 @@ export { EvalsHomePage } from "./EvalsHomePage";
 export { RunEvalsPage } from "./RunEvalsPage";
 export { PromptReportsPage } from "./PromptReportsPage";
 export { AgentRunsPage } from "./AgentRunsPage";
+export { EvalSessionsPage } from "./EvalSessionsPage";
 
 export function BestOfNPage() {
   return <PlaceholderPage title="Best of N" />;
 }
 export function InputComparePage() {
   return <PlaceholderPage title="OpenAI Input Compare" />;
-}
-export function EvalSessionsPage() {
-  return <PlaceholderPage title="Sessions" />;
 }
 export function CompareSessionsPage() {
   return <PlaceholderPage title="Compare" />;

@@ -1,0 +1,132 @@
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router-dom";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { json, stubFetch } from "@/test/fetchStub";
+import { toasts } from "@/test/toastMock";
+import { EvalSessionsPage } from "./EvalSessionsPage";
+import { moveColumn, type Matrix } from "./sessionModel";
+
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
+
+describe("moveColumn", () => {
+  it.each([
+    ["onto itself", "b", "b", ["a", "b", "c"]],
+    ["onto its right neighbour", "a", "b", ["b", "a", "c"]],
+    ["onto its left neighbour", "c", "b", ["a", "c", "b"]],
+    ["far right", "a", "c", ["b", "c", "a"]],
+    ["far left", "c", "a", ["c", "a", "b"]],
+  ])("%s", (_, dragged, target, expected) => {
+    expect(moveColumn(["a", "b", "c"], dragged, target)).toEqual(expected);
+  });
+});
+
+const session = {
+  session_id: "s1",
+  name: "First",
+  eval_set: "set1",
+  is_active: true,
+  created_at: "2026-01-01T00:00:00Z",
+};
+const run = (id: string) => ({
+  run_id: id,
+  status: "completed",
+  is_stale: false,
+  created_at: "x",
+  total_duration_ms: 1000,
+  total_cost_usd: 0.02,
+  source: "eval",
+});
+const baseMatrix = (extra: Partial<Matrix> = {}): Matrix => ({
+  session: { session_id: "s1", eval_set: "set1" },
+  models: ["m1", "m2"],
+  model_notes: { m1: "old note" },
+  rows: [{ filename: "a.png", image_url: "/eval-sets/set1/images/a.png" }],
+  cells: [{ filename: "a.png", model: "m1", runs: [run("r1")] }],
+  set_missing: false,
+  unmatched_run_count: 0,
+  ...extra,
+});
+
+function setup(matrix: Matrix, putStatus = 204) {
+  const api = stubFetch({
+    "GET /eval-sets": [{ name: "set1", display_name: "Set 1", image_count: 1 }],
+    "GET /eval-sessions": { sessions: [session] },
+    "GET /eval-sessions/s1/matrix": () => json(matrix),
+    "PUT /eval-sessions/s1/model-order": () =>
+      json(putStatus === 204 ? undefined : { detail: "no" }, putStatus),
+    "PUT /eval-sessions/s1/model-notes": () =>
+      json(putStatus === 204 ? undefined : { detail: "no" }, putStatus),
+  });
+  render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+  return api;
+}
+
+const headers = () => screen.getAllByTestId("model-column").map((h) => h.firstChild?.textContent);
+
+beforeEach(() => vi.clearAllMocks());
+afterEach(() => vi.unstubAllGlobals());
+
+describe("EvalSessionsPage", () => {
+  it("sends the new column order, and keeps the old one on screen when the PUT fails", async () => {
+    const api = setup(baseMatrix(), 500);
+    await screen.findAllByTestId("model-column");
+    const [first, second] = screen.getAllByTestId("model-column");
+    fireEvent.dragStart(first);
+    fireEvent.drop(second);
+    await waitFor(() => expect(toasts().error).toEqual(["Failed to save column order."]));
+    expect(api.seen.find((r) => r.method === "PUT")?.body).toEqual({ models: ["m2", "m1"] });
+    expect(headers()).toEqual(["m1", "m2"]);
+  });
+
+  it("stores a blank note as the empty text and offers to add one again", async () => {
+    const user = userEvent.setup();
+    const api = setup(baseMatrix());
+    await user.click(await screen.findByText("old note"));
+    const field = screen.getByLabelText("Notes for m1");
+    await user.clear(field);
+    await user.type(field, "   {Enter}");
+    await waitFor(() =>
+      expect(api.seen.find((r) => r.url.endsWith("model-notes"))?.body).toEqual({ model: "m1", notes: "" }),
+    );
+    expect(screen.getAllByText("+ add note")).toHaveLength(2);
+  });
+
+  it("keeps the previous note when saving it fails", async () => {
+    const user = userEvent.setup();
+    setup(baseMatrix(), 500);
+    await user.click(await screen.findByText("old note"));
+    await user.type(screen.getByLabelText("Notes for m1"), " more{Enter}");
+    await waitFor(() => expect(toasts().error).toEqual(["Failed to save notes."]));
+    expect(screen.getByText("old note")).toBeTruthy();
+  });
+
+  it("shows a set that is gone with its recorded rows and the unmatched runs", async () => {
+    setup(baseMatrix({ set_missing: true, unmatched_run_count: 1, rows: [{ filename: "a.png" }] }));
+    expect(
+      await screen.findByText('The set "set1" no longer exists on disk — showing recorded history only.'),
+    ).toBeTruthy();
+    expect(screen.getByText("1 run reference images no longer in the set.")).toBeTruthy();
+    expect(screen.queryByText("This set has no images. Drop PNGs into the set's inputs folder.")).toBeNull();
+    expect(screen.getByText("a.png")).toBeTruthy();
+  });
+
+  it("a refresh while running does not overwrite a note being typed", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+      const running = baseMatrix({
+        cells: [{ filename: "a.png", model: "m1", runs: [{ ...run("r1"), status: "running" }] }],
+      });
+      const api = setup(running);
+      await user.click(await screen.findByText("old note"));
+      await user.type(screen.getByLabelText("Notes for m1"), " typing");
+      const before = api.paths().filter((p) => p.endsWith("/matrix")).length;
+      await vi.advanceTimersByTimeAsync(10000);
+      await waitFor(() => expect(api.paths().filter((p) => p.endsWith("/matrix")).length).toBe(before + 1));
+      expect((screen.getByLabelText("Notes for m1") as HTMLInputElement).value).toBe("old note typing");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
