@@ -295,7 +295,11 @@ export function AgentRunsPage() {
     }
   }, []);
 
+  const started = useRef(false);
   useEffect(() => {
+    // Once: openRun changes whenever the address does, and must not reopen the first run.
+    if (started.current) return;
+    started.current = true;
     const wanted = initialRun.current;
     if (wanted) openRun(wanted);
     void load().then((list) => {
@@ -388,6 +392,7 @@ export function AgentRunsPage() {
                         type="button"
                         className="flex flex-1 items-center gap-2 text-left"
                         onClick={() => openRun(r.run_id)}
+                        data-run={r.run_id}
                       >
                         <span
                           className={`inline-block h-2 w-2 rounded-full ${statusDot(r.status)}`}
