@@ -5,12 +5,10 @@ export { RunEvalsPage } from "./RunEvalsPage";
 export { PromptReportsPage } from "./PromptReportsPage";
 export { AgentRunsPage } from "./AgentRunsPage";
 export { EvalSessionsPage } from "./EvalSessionsPage";
+export { InputComparePage } from "./InputComparePage";
 
 export function BestOfNPage() {
   return <PlaceholderPage title="Best of N" />;
-}
-export function InputComparePage() {
-  return <PlaceholderPage title="OpenAI Input Compare" />;
 }
 export function CompareSessionsPage() {
   return <PlaceholderPage title="Compare" />;
