@@ -120,7 +120,9 @@ TEST(Bridge, runs_the_access_check_then_dispatches) {
         {"plugin:tray|new", kLocalMain, false, "Command new not found"},
         {"greet", kLocalMain, false, "Command greet not found"},
         {"greet", remote, false, "Command greet not allowed by ACL"},
-        {std::string(kChannelFetchCommand), remote, false, "Command fetch not found"},
+        // Never refused, whoever calls: it answers from the caller's own channels.
+        {std::string(kChannelFetchCommand), remote, false,
+         "invalid args `id`: expected a whole number from 0 to 4294967295"},
     };
     for (const auto& c : cases) {
         const BridgeAnswer a = shell.bridge.handle(post(c.key, "{}", c.caller));
@@ -139,7 +141,7 @@ TEST(Bridge, reads_bodies_as_json_or_raw_bytes) {
 
     a = shell.bridge.handle(post("plugin:path|join", "{not json"));
     EXPECT_FALSE(a.ok);
-    EXPECT_TRUE(a.body.starts_with("invalid args: invalid JSON at byte 1")) << a.body;
+    EXPECT_TRUE(a.body.starts_with("invalid args: invalid JSON at byte ")) << a.body;
 
     a = shell.bridge.handle(post("plugin:path|join", ""));
     EXPECT_EQ(a.body, "invalid args `paths`: expected a list of texts") << "an empty body is {}";

@@ -5,10 +5,8 @@
 
 namespace orvane::access {
 
-std::string EventDelivery::script() const {
-    Json argument = Json::object().set("event", event).set("id", event_id).set("payload", payload);
-    return "window.__ORVANE_INTERNALS__.runCallback(" + std::to_string(handler) + ", " + argument.dump() +
-           ");";
+Json EventDelivery::message() const {
+    return Json::object().set("event", event).set("id", event_id).set("payload", payload);
 }
 
 bool is_valid_event_name(std::string_view name) {
