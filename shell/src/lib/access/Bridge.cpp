@@ -82,7 +82,7 @@ BridgeAnswer dropped() {
 // A short, non-reversible name for a key, so that the log line tells keys apart without
 // writing the shell's secret out.
 std::string fingerprint(std::string_view key) {
-    std::uint64_t hash = 1469598103934665603ull;
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
     for (char c : key) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
