@@ -82,8 +82,7 @@ void PageBridge::attach(WebKitWebView* view, const std::string& window_label) {
         [](gpointer data, GClosure*) { delete static_cast<MessageRoute*>(data); }, GConnectFlags{});
     // A new document has its own channels; what the old one never fetched goes with it.
     g_signal_connect_data(
-        view, "load-changed",
-        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
             auto* route = static_cast<MessageRoute*>(data);
             if (event == WEBKIT_LOAD_COMMITTED)
                 route->bridge->m_handlers.channels->forget(route->window_label);

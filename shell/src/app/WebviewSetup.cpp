@@ -167,12 +167,13 @@ struct UrlLists {
     const char* const* block = nullptr;  // none of these
 };
 
-void add_script(WebKitUserContentManager* manager, std::string_view source, WebKitUserContentInjectedFrames frames,
-                const char* world, UrlLists urls = {}) {
+void add_script(WebKitUserContentManager* manager, std::string_view source,
+                WebKitUserContentInjectedFrames frames, const char* world, UrlLists urls = {}) {
     const std::string text(source);
     WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                 world, urls.allow, urls.block)
+        world ? webkit_user_script_new_for_world(text.c_str(), frames,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                 urls.allow, urls.block)
               : webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                        urls.allow, urls.block);
     webkit_user_content_manager_add_script(manager, script);
@@ -268,8 +269,8 @@ void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks*
         // document (sandboxed and inline frames included), whose calls are then refused.
         add_script(manager, access::render_page_script(script, hooks->invoke_key),
                    WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr, UrlLists{kLocalOriginPatterns, nullptr});
-        add_script(manager, access::render_page_script(script, std::nullopt), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                   nullptr, UrlLists{nullptr, kLocalOriginPatterns});
+        add_script(manager, access::render_page_script(script, std::nullopt),
+                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr, UrlLists{nullptr, kLocalOriginPatterns});
     }
     add_script(manager, close_route_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     add_script(manager, close_listener_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kShellWorld);

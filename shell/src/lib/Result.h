@@ -75,12 +75,12 @@ inline Result<void> ok() {
 // TRY(expression): the value of a Result, or return its error from the enclosing function (whose
 // result is any Result<U>, or an optional of one). A GNU statement expression, as GCC and Clang
 // both have.
-#define TRY(expression)                                  \
-    __extension__({                                      \
-        auto orvane_try_result_ = (expression);          \
-        if (!orvane_try_result_)                         \
-            return orvane_try_result_.error();           \
-        orvane_try_result_.release_value();              \
+#define TRY(expression)                         \
+    __extension__({                             \
+        auto orvane_try_result_ = (expression); \
+        if (!orvane_try_result_)                \
+            return orvane_try_result_.error();  \
+        orvane_try_result_.release_value();     \
     })
 
 }  // namespace orvane

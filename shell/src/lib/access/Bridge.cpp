@@ -159,7 +159,6 @@ void CommandBridge::register_handler(std::string group, std::shared_ptr<CommandH
     m_handlers[std::move(group)] = std::move(handler);
 }
 
-
 void CommandBridge::log_dropped(std::string_view received) const {
     const std::string line = "[orvane] dropped a command call with a wrong invoke key: expected key " +
                              fingerprint(m_invoke_key) + ", received key " + fingerprint(received);

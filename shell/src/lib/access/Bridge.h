@@ -39,7 +39,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // and refuses larger arguments with the same words as the shell.
 inline constexpr std::size_t kMaxArgumentsHeaderBytes = std::size_t{4} * 1024 * 1024;
 // "the arguments are too large: N bytes percent-encoded, over the limit of M bytes"
-std::string arguments_too_large_message(std::size_t encoded_bytes, std::size_t limit = kMaxArgumentsHeaderBytes);
+std::string arguments_too_large_message(std::size_t encoded_bytes,
+                                        std::size_t limit = kMaxArgumentsHeaderBytes);
 
 // Whether `received` is exactly `expected`, in time that does not depend on where they differ.
 // An empty expected key matches nothing.

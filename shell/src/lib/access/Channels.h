@@ -20,7 +20,7 @@ namespace orvane::access {
 class ChannelStore {
 public:
     struct Limits {
-        std::size_t max_messages = 4096;                     // per channel
+        std::size_t max_messages = 4096;                        // per channel
         std::size_t max_bytes = std::size_t{64} * 1024 * 1024;  // all channels, as JSON text
     };
 
