@@ -3,8 +3,10 @@ argument limit, channels, and the invoke key out of reach of every document but 
 import json
 import re
 
+import pytest
+
 from conftest import wait_until
-from test_webview import invoke, probe_server  # noqa: F401  (probe_server is a fixture)
+from test_webview import Probe, invoke
 
 ARG_LIMIT = 4 * 1024 * 1024  # kMaxArgumentsHeaderBytes
 
@@ -78,6 +80,19 @@ def test_a_listeners_channel_delivers_its_messages_in_order(shells):
 
 
 # --- the invoke key ---------------------------------------------------------------------------
+
+@pytest.fixture
+def remote_pages():
+    """Serves pages of another origin on loopback."""
+    servers = []
+
+    def serve(page):
+        servers.append(Probe(page))
+        return servers[-1].url + "/"
+    yield serve
+    for server in servers:
+        server.close()
+
 
 def fingerprint(data):
     """The shell's log name of a key: FNV-1a, 64 bits."""
@@ -161,7 +176,7 @@ TRAPS_PAGE = """<!doctype html>%(policy)s<script>
 NO_REQUESTS = '<meta http-equiv="Content-Security-Policy" content="connect-src \'none\'">'
 
 
-def test_no_other_document_can_obtain_the_invoke_key(shells, probe_server):  # noqa: F811
+def test_no_other_document_can_obtain_the_invoke_key(shells, remote_pages):
     shell = shells()
     session = shell.connect()
     expected, size = key_fingerprint(shell, session)
@@ -171,7 +186,7 @@ def test_no_other_document_can_obtain_the_invoke_key(shells, probe_server):  # n
     for road, policy in (("request", ""), ("message", NO_REQUESTS)):
         page = TRAPS_PAGE % {"policy": policy}
         setups[f"sandboxed frame, {road}"] = {"sandbox": "allow-scripts", "srcdoc": page}
-        setups[f"remote frame, {road}"] = {"src": probe_server(page).url + "/"}
+        setups[f"remote frame, {road}"] = {"src": remote_pages(page)}
     for name, setup in setups.items():
         report = session.execute_async(
             """
