@@ -77,6 +77,9 @@ const ServeCase kServeCases[] = {
     {"another_origin", "http://127.0.0.1:7001/console", "index.html", "text/html"},
     {"short_address", "orvane://local", "index.html", "text/html"},
     {"host_that_only_starts_like_ours", "orvane://localhost.evil/console", "index.html", "text/html"},
+    // Without the host guard these would name a file of ours.
+    {"host_run_into_a_file_name", "orvane://localhostconsole.html", "index.html", "text/html"},
+    {"host_ended_by_a_backslash", "orvane://localhost\\console.html", "index.html", "text/html"},
     {"empty_address", "", "index.html", "text/html"},
 };
 
