@@ -3,6 +3,7 @@
 #include <brotli/encode.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,20 @@ TEST(EmbeddedTable, records_each_file_s_decoded_length) {
         EXPECT_EQ(e->decoded_size, bytes->size()) << key;
         EXPECT_EQ(*bytes, fixture_file(key.substr(1))) << key;
     }
+}
+
+TEST(ServeAssetOnWorker, answers_like_serve_asset_and_turns_a_failed_allocation_into_an_error) {
+    auto served = serve_asset_on_worker(fixture_assets(), "orvane://localhost/console");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served.value().body, fixture_file("console.html"));
+
+    // A recorded length no allocation can give: the buffer for it throws on the worker.
+    const AssetEntry* index = fixture_assets().find("/index.html");
+    ASSERT_NE(index, nullptr);
+    const HandTable impossible{{{"/index.html", index->data, index->size, SIZE_MAX}}};
+    auto failed = serve_asset_on_worker(impossible.assets(), "orvane://localhost/");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().message.starts_with("an asset worker failed: ")) << failed.error().message;
 }
 
 TEST(EmbeddedTable, an_empty_file_decodes_to_nothing) {
