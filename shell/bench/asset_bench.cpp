@@ -61,7 +61,8 @@ double request_ms(const orvane::EmbeddedAssets& assets, const std::string& uri, 
     orvane::AssetResponse r = answer.get();
     worker.join();
     if (r.status != 200 || r.body.size() != expected) {
-        std::fprintf(stderr, "asset-bench: %s answered %d with %zu bytes\n", uri.c_str(), r.status, r.body.size());
+        std::fprintf(stderr, "asset-bench: %s answered %d with %zu bytes\n", uri.c_str(), r.status,
+                     r.body.size());
         std::exit(1);
     }
     return took;
@@ -91,7 +92,8 @@ std::vector<unsigned char> large_script(const orvane::EmbeddedAssets& assets) {
         for (char c : source) {
             if (out.size() >= kLargeScriptBytes)
                 break;
-            out.push_back(static_cast<unsigned char>(c >= 'a' && c <= 'z' ? letters[static_cast<std::size_t>(c - 'a')] : c));
+            out.push_back(static_cast<unsigned char>(
+                c >= 'a' && c <= 'z' ? letters[static_cast<std::size_t>(c - 'a')] : c));
         }
     }
     return out;
@@ -113,7 +115,8 @@ void row(const char* label, const orvane::EmbeddedAssets& assets, std::string_vi
     const orvane::AssetEntry* entry = assets.find(key);
     auto decoded = assets.get(key);
     if (!entry || !decoded) {
-        std::fprintf(stderr, "asset-bench: %.*s is not in the table\n", static_cast<int>(key.size()), key.data());
+        std::fprintf(stderr, "asset-bench: %.*s is not in the table\n", static_cast<int>(key.size()),
+                     key.data());
         std::exit(1);
     }
     // Interleaved, so a busy machine slows both alike.
@@ -151,11 +154,13 @@ int main(int argc, char** argv) {
 
     const std::vector<unsigned char> script = large_script(assets);
     const std::vector<unsigned char> packed = compress(script);
-    const std::array<orvane::AssetEntry, 1> table{{{"/assets/large.js", packed.data(), packed.size(), script.size()}}};
+    const std::array<orvane::AssetEntry, 1> table{
+        {{"/assets/large.js", packed.data(), packed.size(), script.size()}}};
     const orvane::EmbeddedAssets synthetic(table, {});
 
     std::printf("asset serving per request, medians of %d (ms); budget: request <= 1.5 x decode\n", runs);
-    std::printf("%-34s %10s %10s %10s %12s %8s\n", "file", "stored B", "decoded B", "decode", "request", "ratio");
+    std::printf("%-34s %10s %10s %10s %12s %8s\n", "file", "stored B", "decoded B", "decode", "request",
+                "ratio");
     const std::string label = "largest: " + std::string(largest);
     row(label.c_str(), assets, largest, runs);
     row("1.26 MB script (built from it)", synthetic, "/assets/large.js", runs);

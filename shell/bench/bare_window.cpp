@@ -24,7 +24,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     orvane::AssetResponse r = orvane::serve_asset(assets, webkit_uri_scheme_request_get_uri(request));
     auto* body = new std::vector<unsigned char>(std::move(r.body));
     GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); }, body);
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<unsigned char>*>(p); },
+        body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -58,7 +59,8 @@ int main() {
     GtkWidget* view = webkit_web_view_new_with_context(context);
     gtk_container_add(GTK_CONTAINER(window), view);
     if (g_getenv("ORVANE_BENCH_CONSOLE"))
-        g_object_set(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), "enable-write-console-messages-to-stdout", TRUE, nullptr);
+        g_object_set(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                     "enable-write-console-messages-to-stdout", TRUE, nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(orvane::app::report_load_finished), nullptr);
     orvane::app::install_startup_probe(WEBKIT_WEB_VIEW(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -45,8 +45,8 @@ inline void install_startup_probe(WebKitWebView* view) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "orvaneBench", nullptr);
     g_signal_connect(manager, "script-message-with-reply-received::orvaneBench",
-                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer) -> gboolean {
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer) -> gboolean {
                          if (jsc_value_is_string(value)) {
                              g_autofree char* text = jsc_value_to_string(value);
                              std::printf("orvane-probe %s\n", text);

@@ -188,7 +188,8 @@ TEST(ServeAssetOnWorker, answers_like_serve_asset_and_turns_a_failed_allocation_
 TEST(EmbeddedTable, an_empty_file_decodes_to_nothing) {
     unsigned char stream[16];
     std::size_t size = sizeof stream;
-    ASSERT_TRUE(BrotliEncoderCompress(9, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, 0, nullptr, &size, stream));
+    ASSERT_TRUE(
+        BrotliEncoderCompress(9, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, 0, nullptr, &size, stream));
     auto bytes = brotli_decompress({stream, size}, 0);
     ASSERT_TRUE(bytes);
     EXPECT_TRUE(bytes->empty());

@@ -36,7 +36,9 @@ TEST(InvokeKey, is_twenty_z85_characters_and_fresh_every_time) {
 }
 
 TEST(InvokeKey, a_random_source_that_fails_is_an_error_not_a_weak_key) {
-    const auto failing = [](std::span<unsigned char>) -> Result<void> { return Error::from_errno(38, "getrandom"); };
+    const auto failing = [](std::span<unsigned char>) -> Result<void> {
+        return Error::from_errno(38, "getrandom");
+    };
     auto key = make_invoke_key(failing);
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error().message,

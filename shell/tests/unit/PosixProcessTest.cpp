@@ -97,14 +97,16 @@ TEST(PosixSpawn, the_child_starts_with_default_signals_and_nothing_blocked) {
     TempDir dir;
     SignalState ignoring_pipe_and_blocking;
     // exec keeps ignored dispositions and the mask; only the spawn attributes reset them.
-    auto child = posix::spawn_process({"/bin/sh", {"-c", "exec cat /proc/self/status > status"},
-                                       dir.path().string()});
+    auto child =
+        posix::spawn_process({"/bin/sh", {"-c", "exec cat /proc/self/status > status"}, dir.path().string()});
     ASSERT_TRUE(child) << child.error().message;
     ASSERT_TRUE(waits_within(*child.value()));
     const std::string status = read_all(dir.path() / "status");
     // Signals 32 and 33 belong to the C library's threads, which sets them itself.
     const unsigned long long libc_own = (1ULL << 31) | (1ULL << 32);
-    const auto mask = [&](std::string_view name) { return std::stoull(status_field(status, name), nullptr, 16); };
+    const auto mask = [&](std::string_view name) {
+        return std::stoull(status_field(status, name), nullptr, 16);
+    };
     EXPECT_EQ(mask("SigIgn") & ~libc_own, 0u) << status_field(status, "SigIgn");
     EXPECT_EQ(mask("SigBlk") & ~libc_own, 0u) << status_field(status, "SigBlk");
 }
@@ -113,7 +115,7 @@ TEST(PosixSpawn, a_child_dies_of_sigpipe_when_its_reader_goes_away) {
     SignalState ignoring_pipe_and_blocking;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    close(fds[0]);  // nobody will read
+    close(fds[0]);                  // nobody will read
     ASSERT_EQ(dup2(fds[1], 9), 9);  // sh redirects single-digit descriptors only
     close(fds[1]);
     auto child = posix::spawn_process({"/bin/sh", {"-c", "exec yes >&9"}, "/"});

@@ -50,8 +50,8 @@ struct World {
 class FakeChild final : public ChildProcess {
 public:
     FakeChild(World& world, std::optional<Clock::duration> exits_after)
-        : m_world(world), m_exits_at(exits_after ? std::optional(world.now - world.start + *exits_after)
-                                                 : std::nullopt) {}
+        : m_world(world),
+          m_exits_at(exits_after ? std::optional(world.now - world.start + *exits_after) : std::nullopt) {}
     ~FakeChild() override { m_world.record("child released"); }
     void terminate() override { m_world.record(has_exited() ? "terminate (already gone)" : "terminate"); }
     void wait() override { m_world.record("wait"); }

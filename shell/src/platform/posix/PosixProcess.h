@@ -42,7 +42,8 @@ private:
 };
 
 // posix_spawn of program + args in working_dir, environment and stdio inherited; every signal
-// at its default and none blocked, whatever the shell set for itself. A failing chdir or exec comes back as the error: "<description> (os error N)".
+// at its default and none blocked, whatever the shell set for itself. A failing chdir or exec comes back as
+// the error: "<description> (os error N)".
 Result<std::unique_ptr<PosixChildProcess>> spawn_process(const SpawnOptions& options);
 
 // One blocking TCP connect to host:port, closed at once.
