@@ -5,6 +5,7 @@ SHELL := /bin/bash
 ROOT  := $(CURDIR)
 BUILD := $(ROOT)/build
 JOBS  ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 # The test scripts build and check in parallel with as many jobs.
 export JOBS
 

@@ -27,6 +27,8 @@ layer "shell units" ctest --test-dir "$build/shell" -L unit --output-on-failure 
 layer "shell units (ASan+UBSan)" bash scripts/test-sanitize.sh
 layer "interface units" bash -c 'cd frontend && npx vitest run'
 layer "stand-in services" /usr/bin/python3 -m pytest -q services/backend/tests services/platform/tests
+# The run command ends what it starts; the set-up's install check. They take 7001/7002.
+layer "run and set-up scripts" bash scripts/netns.sh /usr/bin/python3 -m pytest -q -p no:cacheprovider scripts/tests
 layer "browser" bash scripts/test-browser.sh
 # Each end-to-end case puts itself in a network namespace of its own.
 layer "shell end-to-end" ctest --test-dir "$build/shell" -L e2e -j 2 --output-on-failure
