@@ -23,7 +23,7 @@ export function DialogFrame({ open, onClose, title, width, children }: DialogFra
           aria-describedby={undefined}
           onInteractOutside={(event) => event.preventDefault()}
           style={{ width }}
-          className="fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none"
+          className="fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none dark:bg-zinc-900 dark:text-zinc-100"
         >
           <div className="mb-4 flex items-center justify-between">
             <Dialog.Title className="text-lg font-semibold">{title}</Dialog.Title>
@@ -31,7 +31,7 @@ export function DialogFrame({ open, onClose, title, width, children }: DialogFra
               type="button"
               aria-label="关闭"
               onClick={onClose}
-              className="rounded px-2 text-zinc-400 hover:text-zinc-700"
+              className="rounded px-2 text-zinc-400 hover:text-zinc-700 dark:hover:text-zinc-100"
             >
               ✕
             </button>

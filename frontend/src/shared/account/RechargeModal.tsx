@@ -128,8 +128,8 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
     <DialogFrame open={open} onClose={onClose} title="充值中心" width={440}>
       {order ? (
         <div className="flex flex-col items-center gap-3 text-sm">
-          <p className="text-zinc-700">{current.tip}</p>
-          <div className="rounded-lg border border-zinc-200 p-2">
+          <p className="text-zinc-700 dark:text-zinc-200">{current.tip}</p>
+          <div className="rounded-lg border border-zinc-200 p-2 dark:border-zinc-700 dark:bg-white">
             <img
               src={qrImageUrl(order.codeUrl)}
               alt={`${current.name}二维码`}
@@ -138,12 +138,12 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
               className="h-44 w-44"
             />
           </div>
-          <p className="text-xs text-zinc-500">支付完成后自动到账，请勿关闭窗口</p>
+          <p className="text-xs text-zinc-500 dark:text-zinc-400">支付完成后自动到账，请勿关闭窗口</p>
           {channel === "alipay" && order.payUrl !== null && (
             <button
               type="button"
               onClick={() => window.open(order.payUrl!, "_blank", "noopener,noreferrer")}
-              className="rounded-lg border border-blue-500 px-3 py-1.5 text-blue-600"
+              className="rounded-lg border border-blue-500 px-3 py-1.5 text-blue-600 dark:text-blue-400"
             >
               在浏览器中打开支付宝支付页
             </button>
@@ -154,7 +154,7 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
               setOrder(null);
               setError(null);
             }}
-            className="text-blue-600 hover:underline"
+            className="text-blue-600 hover:underline dark:text-blue-400"
           >
             ← 返回重新选择
           </button>
@@ -186,7 +186,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
   return (
     <div className="space-y-3 text-sm">
       <div className="flex items-center gap-2">
-        <span className="text-zinc-600">支付方式</span>
+        <span className="text-zinc-600 dark:text-zinc-300">支付方式</span>
         {PAY_CHANNELS.map((c) => (
           <button
             key={c.channel}
@@ -196,7 +196,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
             className={
               c.channel === channel
                 ? "rounded-full bg-blue-600 px-3 py-1 text-white"
-                : "rounded-full border border-zinc-300 px-3 py-1 text-zinc-600 hover:border-blue-400"
+                : "rounded-full border border-zinc-300 px-3 py-1 text-zinc-600 hover:border-blue-400 dark:border-zinc-600 dark:text-zinc-300"
             }
           >
             {c.name}
@@ -217,22 +217,24 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
                   type="button"
                   disabled={pending !== null}
                   onClick={() => onPick(key)}
-                  className="flex w-full items-center justify-between rounded-lg border border-zinc-200 px-4 py-3 text-left hover:border-blue-400 disabled:opacity-60"
+                  className="flex w-full items-center justify-between rounded-lg border border-zinc-200 px-4 py-3 text-left hover:border-blue-400 disabled:opacity-60 dark:border-zinc-700"
                 >
                   <span>
-                    <span className="font-medium text-zinc-800">{label.title}</span>
+                    <span className="font-medium text-zinc-800 dark:text-zinc-100">{label.title}</span>
                     {label.tag && (
                       <span className="ml-2 rounded bg-red-500 px-1.5 py-0.5 text-xs text-white">
                         {label.tag}
                       </span>
                     )}
-                    <span className="mt-0.5 block text-xs text-zinc-500">{label.subtitle}</span>
+                    <span className="mt-0.5 block text-xs text-zinc-500 dark:text-zinc-400">
+                      {label.subtitle}
+                    </span>
                   </span>
                   <span className="text-right">
-                    <span className="block text-lg font-semibold text-zinc-900">
+                    <span className="block text-lg font-semibold text-zinc-900 dark:text-zinc-100">
                       {formatYuan(pkg?.price_fen)}
                     </span>
-                    <span className="block text-xs text-zinc-500">{pkg?.points} 点</span>
+                    <span className="block text-xs text-zinc-500 dark:text-zinc-400">{pkg?.points} 点</span>
                   </span>
                 </button>
               );
@@ -240,7 +242,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
         </div>
       )}
       {error !== null && (
-        <p role="alert" className="text-red-600">
+        <p role="alert" className="text-red-600 dark:text-red-400">
           {error}
         </p>
       )}
