@@ -1,7 +1,7 @@
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from "react";
 import { Route, Routes } from "react-router-dom";
 import PlatformHome from "@/features/platform/home/PlatformHome";
-import { paths } from "./paths";
+import { paths } from "@/shared/paths";
 
 // The platform home is the start page and ships with the first script; other pages load on demand.
 const GeneratorPage = lazy(() => import("@/features/workspace/GeneratorPage"));

@@ -4,10 +4,10 @@ import userEvent from "@testing-library/user-event";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
 import GeneratorPage from "./GeneratorPage";
-import { MockWebSocket } from "./session/testing/MockWebSocket";
-import { resetWorkspaceForTests } from "./session/testing/resetWorkspace";
+import { MockWebSocket } from "./testing/MockWebSocket";
+import { resetWorkspaceForTests } from "./testing/resetWorkspace";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
 beforeAll(() => initProtectedStorage());
 

@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
 import { cancelCodeGeneration } from "./session/generation";
-import { DesignSystemDialog } from "./settings/DesignSystemDialog";
-import { DesignSystemSelect } from "./settings/DesignSystemSelect";
-import { useGeneratorSettings } from "./settings/useGeneratorSettings";
+import { DesignSystemDialog } from "./designSystems/DesignSystemDialog";
+import { DesignSystemSelect } from "./designSystems/DesignSystemSelect";
+import { useGeneratorSettings } from "./page/useGeneratorSettings";
 import { useAppStore } from "./stores/appStore";
 import { useProjectStore } from "./stores/projectStore";
 import type { Variant } from "./types";

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { saveSession } from "./AuthSession";
 import { DialogFrame } from "./DialogFrame";
 import { loginWithSms, sendSmsCode } from "./platformApi";
+import { messageOf } from "@/shared/lib/messageOf";
 
 export const SMS_RESEND_SECONDS = 60;
 const PHONE_PATTERN = /^[0-9]{6,20}$/;
@@ -10,10 +11,6 @@ export interface LoginModalProps {
   open: boolean;
   onClose: () => void;
   onLoggedIn: (phone: string) => void;
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 const inputClass =

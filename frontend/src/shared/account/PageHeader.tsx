@@ -2,6 +2,7 @@ import { useNavigate } from "react-router-dom";
 import { PRODUCT_SHORT_NAME } from "@/shared/constants";
 import { AccountStrip } from "./AccountStrip";
 import { getPhone, isLoggedIn, useSessionVersion } from "./AuthSession";
+import { paths } from "@/shared/paths";
 
 /** The platform pages' top bar: the way home, the account strip and the account-centre button. */
 export function PageHeader() {
@@ -16,7 +17,7 @@ export function PageHeader() {
       <button
         type="button"
         title={`返回 ${PRODUCT_SHORT_NAME} 平台`}
-        onClick={() => navigate("/")}
+        onClick={() => navigate(paths.home)}
         className="flex items-center gap-2"
       >
         <img src="/favicon/main.png" alt={PRODUCT_SHORT_NAME} className="h-7 w-7" />
@@ -29,7 +30,7 @@ export function PageHeader() {
           <button
             type="button"
             title="个人中心"
-            onClick={() => navigate("/profile")}
+            onClick={() => navigate(paths.profile)}
             className="flex h-9 min-w-9 items-center justify-center rounded-full bg-blue-600 px-1 text-xs font-medium text-white hover:bg-blue-700"
           >
             {phone ? phone.slice(-4) : "游"}

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { DialogFrame } from "./DialogFrame";
 import { createPayOrder, getPayOrder, getPricing, type PayChannel, type Pricing } from "./platformApi";
 import { formatYuan } from "./formatYuan";
+import { messageOf } from "@/shared/lib/messageOf";
 
 export const ORDER_POLL_MS = 3000;
 export const QR_IMAGE_SIZE = 300;
@@ -36,10 +37,6 @@ export interface RechargeModalProps {
   open: boolean;
   onClose: () => void;
   onSuccess: () => void;
-}
-
-function messageOf(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 /** Packages, payment channel, the order's QR code and the watch until the order is paid. */

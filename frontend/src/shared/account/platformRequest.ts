@@ -1,31 +1,17 @@
+import { HttpError, parseJson, readDetail, sendJson } from "@/shared/api/http";
 import { getToken } from "./AuthSession";
 
 export const PLATFORM_BASE_URL = "http://127.0.0.1:7002";
 
 /** The failure of a platform request; `message` is the text the screens show. */
-export class PlatformError extends Error {
-  constructor(message: string) {
-    super(message);
+export class PlatformError extends HttpError {
+  constructor(message: string, status?: number) {
+    super(message, status);
     this.name = "PlatformError";
   }
 }
 
 export type HttpMethod = "GET" | "POST" | "PUT";
-
-function parseBody(text: string): unknown {
-  if (text === "") return undefined;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
-
-/** A `detail` that is not a text is shown as its JSON text rather than "[object Object]". */
-function detailText(detail: unknown): string {
-  if (typeof detail === "string") return detail;
-  return JSON.stringify(detail) ?? String(detail);
-}
 
 /**
  * One request to the platform service. Resolves with the parsed JSON body, or undefined when the
@@ -41,19 +27,10 @@ export async function platformRequest<T = unknown>(
   const token = getToken();
   if (token) headers.Authorization = `Bearer ${token}`;
 
-  const response = await fetch(PLATFORM_BASE_URL + path, {
-    method,
-    headers,
-    body: body === undefined ? undefined : JSON.stringify(body),
-    credentials: "omit",
-  });
-  const parsed = parseBody(await response.text());
-
+  const response = await sendJson(PLATFORM_BASE_URL + path, { method, headers, body, credentials: "omit" });
+  const parsed = parseJson(await response.text());
   if (!response.ok) {
-    if (parsed !== null && typeof parsed === "object" && !Array.isArray(parsed) && "detail" in parsed) {
-      throw new PlatformError(detailText((parsed as { detail: unknown }).detail));
-    }
-    throw new PlatformError(`HTTP ${response.status}`);
+    throw new PlatformError(readDetail(parsed) ?? `HTTP ${response.status}`, response.status);
   }
   return parsed as T;
 }

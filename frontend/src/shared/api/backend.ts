@@ -2,6 +2,7 @@
  * The one request layer for the generation backend. Every HTTP call and every WebSocket address of
  * the interface is built here, so the base addresses and the error rules live in one place.
  */
+import { HttpError, parseJson, readDetail, readText, sendJson } from "./http";
 
 export const BACKEND_HTTP_BASE = "http://127.0.0.1:7001";
 export const BACKEND_WS_BASE = "ws://127.0.0.1:7001";
@@ -9,14 +10,11 @@ export const BACKEND_WS_BASE = "ws://127.0.0.1:7001";
 /** Where a failed answer's message comes from; the callers differ by endpoint. */
 export type ErrorSource = "text" | "detail";
 
-export class BackendError extends Error {
-  /** The HTTP status, or undefined when no answer arrived. */
-  readonly status: number | undefined;
-
+/** A failed backend request; `status` is undefined when no answer arrived. */
+export class BackendError extends HttpError {
   constructor(message: string, status?: number) {
-    super(message);
+    super(message, status);
     this.name = "BackendError";
-    this.status = status;
   }
 }
 
@@ -49,25 +47,9 @@ export function backendWsUrl(path: string): string {
 
 async function messageOf(response: Response, options: BackendRequestOptions): Promise<string> {
   const fallback = options.fallbackMessage ?? `HTTP ${response.status}`;
-  let text = "";
-  try {
-    text = await response.text();
-  } catch {
-    return fallback;
-  }
+  const text = await readText(response);
   if (options.errorFrom !== "detail") return text || fallback;
-  try {
-    const parsed: unknown = JSON.parse(text);
-    if (parsed !== null && typeof parsed === "object" && "detail" in parsed) {
-      const detail = (parsed as { detail: unknown }).detail;
-      if (detail !== null && detail !== undefined && detail !== "") {
-        return typeof detail === "string" ? detail : JSON.stringify(detail);
-      }
-    }
-  } catch {
-    // Not JSON: no detail to show.
-  }
-  return fallback;
+  return readDetail(parseJson(text), { blankIsNone: true }) ?? fallback;
 }
 
 /**
@@ -75,14 +57,11 @@ async function messageOf(response: Response, options: BackendRequestOptions): Pr
  * other status throws a `BackendError` with the message chosen by `errorFrom`.
  */
 export async function backendFetch(path: string, options: BackendRequestOptions = {}): Promise<Response> {
-  const init: RequestInit = { method: options.method ?? "GET", signal: options.signal };
-  if (options.body !== undefined) {
-    init.body = JSON.stringify(options.body);
-    init.headers = { "Content-Type": "application/json" };
-  }
+  const { method, body, signal } = options;
+  const headers = body === undefined ? undefined : { "Content-Type": "application/json" };
   let response: Response;
   try {
-    response = await fetch(backendHttpUrl(path, options.query), init);
+    response = await sendJson(backendHttpUrl(path, options.query), { method, headers, body, signal });
   } catch (error) {
     if (error instanceof DOMException && error.name === "AbortError") throw error;
     throw new BackendError(error instanceof Error ? error.message : String(error));
@@ -99,12 +78,11 @@ export async function backendRequest<T>(path: string, options: BackendRequestOpt
   const response = await backendFetch(path, options);
   if (response.status === 204) return undefined as T;
   const text = await response.text();
-  if (text === "") return undefined as T;
-  try {
-    return JSON.parse(text) as T;
-  } catch {
+  const parsed = parseJson(text);
+  if (text !== "" && parsed === undefined) {
     throw new BackendError("The backend sent an answer that is not JSON", response.status);
   }
+  return parsed as T;
 }
 
 /** The design-system calls: the failed answer's body text, else "Failed to update design systems". */

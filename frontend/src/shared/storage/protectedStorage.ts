@@ -12,6 +12,7 @@
  * Tests: `import "fake-indexeddb/auto"` (or mock this module), then `await initProtectedStorage()`;
  * `resetProtectedStorageForTests()` forgets the in-memory state, as a reload would.
  */
+import { isPlainObject } from "@/shared/lib/guards";
 
 const CIPHER_PREFIX = "enc:v1:";
 const DB_NAME = "orvane-keys";
@@ -115,9 +116,7 @@ async function decrypt(stored: string): Promise<string | null> {
 function asObject(text: string): Record<string, unknown> | null {
   try {
     const value: unknown = JSON.parse(text);
-    return value !== null && typeof value === "object" && !Array.isArray(value)
-      ? (value as Record<string, unknown>)
-      : null;
+    return isPlainObject(value) ? value : null;
   } catch {
     return null;
   }

@@ -2,15 +2,15 @@ import toast from "react-hot-toast";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_SETTINGS, type StoredSettings } from "../settings/settings";
 import { Stack } from "../settings/vocabulary";
-import { MockWebSocket } from "../session/testing/MockWebSocket";
+import { MockWebSocket } from "../testing/MockWebSocket";
 import { useAppStore } from "../stores/appStore";
 import { useProjectStore } from "../stores/projectStore";
 import type { Commit, Prompt, SelectedElement } from "../types";
 import { SELECTED_HTML_MAX_CHARS, TRUNCATION_MARK } from "./elementPrompt";
 import { createWorkspaceOperations, discardLaterVersionsQuestion, TEXTS } from "./workspaceOperations";
-import { resetWorkspaceForTests } from "../session/testing/resetWorkspace";
+import { resetWorkspaceForTests } from "../testing/resetWorkspace";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
 const project = () => useProjectStore.getState();
 const app = () => useAppStore.getState();

@@ -1,4 +1,5 @@
 import toast from "react-hot-toast";
+import { toasts } from "@/test/toastMock";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_SETTINGS, type StoredSettings } from "../settings/settings";
 import { useAppStore } from "../stores/appStore";
@@ -8,10 +9,10 @@ import type { Commit } from "../types";
 import { cancelCodeGeneration, resetSessionsForTests, startGeneration } from "./generation";
 import type { GenerationContext, GenerationInput } from "./request";
 import { GENERATION_CANCELLED_TEXT, GENERIC_GENERATION_ERROR } from "./socket";
-import { MockWebSocket } from "./testing/MockWebSocket";
-import { resetWorkspaceForTests } from "./testing/resetWorkspace";
+import { MockWebSocket } from "../testing/MockWebSocket";
+import { resetWorkspaceForTests } from "../testing/resetWorkspace";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
 const project = () => useProjectStore.getState();
 const app = () => useAppStore.getState();
@@ -49,13 +50,6 @@ function finishedCreate(): string {
   ws.receive({ type: "variantComplete", variantIndex: 0 });
   ws.end(1000);
   return project().head!;
-}
-
-function toasts() {
-  return {
-    success: vi.mocked(toast.success).mock.calls.map((c) => c[0]),
-    error: vi.mocked(toast.error).mock.calls.map((c) => c[0]),
-  };
 }
 
 beforeEach(() => {

@@ -4,10 +4,10 @@ import type { DesignSystem } from "../settings/vocabulary";
 import { userMessage } from "../stores/projectHelpers";
 import { startGeneration } from "./generation";
 import type { GenerationInput } from "./request";
-import { MockWebSocket } from "./testing/MockWebSocket";
-import { resetWorkspaceForTests } from "./testing/resetWorkspace";
+import { MockWebSocket } from "../testing/MockWebSocket";
+import { resetWorkspaceForTests } from "../testing/resetWorkspace";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
 const catalogue: DesignSystem[] = [
   { id: "ds-1", name: "Brand", content: "Use teal and Inter." },

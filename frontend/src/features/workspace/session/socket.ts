@@ -1,6 +1,7 @@
 import toast from "react-hot-toast";
 import { backendWsUrl } from "@/shared/api/backend";
 import type { GenerationRequest } from "./request";
+import { isPlainObject } from "@/shared/lib/guards";
 
 export const GENERATION_PATH = "/generate-code";
 
@@ -68,9 +69,7 @@ function eventIdOf(message: GenerationMessage): string | null {
 }
 
 function objectOf(value: unknown): Record<string, unknown> {
-  return value !== null && typeof value === "object" && !Array.isArray(value)
-    ? (value as Record<string, unknown>)
-    : {};
+  return isPlainObject(value) ? value : {};
 }
 
 /** Applies one message; anything unreadable or of an unknown type is dropped. */

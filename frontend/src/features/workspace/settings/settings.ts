@@ -1,3 +1,4 @@
+import { isPlainObject } from "@/shared/lib/guards";
 import { CodeGenerationModel, EditorTheme, Stack } from "./vocabulary";
 
 /** The generator's settings as stored under "setting"; a stored object may lack any field. */
@@ -42,5 +43,5 @@ export const DEFAULT_SETTINGS: Settings = {
 };
 
 export function isSettingsObject(value: unknown): value is StoredSettings {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
+  return isPlainObject(value);
 }

@@ -10,7 +10,7 @@ import {
   resetProtectedStorageForTests,
 } from "@/shared/storage/protectedStorage";
 import { buildGenerationRequest } from "../session/request";
-import { fakeBackend } from "./__tests__/fakeBackend";
+import { json, stubFetch } from "@/test/fetchStub";
 import { SettingsPage } from "./SettingsPage";
 import { DEFAULT_SETTINGS, type StoredSettings } from "./settings";
 import { useSettings } from "./usePersistedState";
@@ -53,7 +53,7 @@ beforeEach(async () => {
   globalThis.indexedDB = new IDBFactory();
   resetProtectedStorageForTests();
   await initProtectedStorage();
-  fakeBackend({ "GET /api/capabilities": () => ({ status: 200, body: { screenshot_preview: true } }) });
+  stubFetch({ "GET /api/capabilities": () => json({ screenshot_preview: true }) });
 });
 
 describe("the stored settings", () => {

@@ -2,7 +2,8 @@ import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AccountStrip } from "../AccountStrip";
 import { getToken, saveSession } from "../AuthSession";
-import { freshProtectedStorage, json, loggedInAs, mockPlatform } from "./platformFixture";
+import { freshProtectedStorage, loggedInAs } from "./platformFixture";
+import { json, stubFetch } from "@/test/fetchStub";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => vi.unstubAllGlobals());
@@ -23,7 +24,7 @@ describe("AccountStrip, logged in", () => {
     ["a non-member over the quota sees none", status({ free_used_total: 9 }), false, null],
   ])("%s", async (_name, answer, badge, free) => {
     await loggedInAs();
-    mockPlatform({ "GET /api/user/status": answer });
+    stubFetch({ "GET /api/user/status": answer });
     render(<AccountStrip />);
     expect(await screen.findByText("120 点")).toBeInTheDocument();
     expect(screen.queryByText("月卡会员") !== null).toBe(badge);
@@ -34,7 +35,7 @@ describe("AccountStrip, logged in", () => {
 
   it("shows — for a failed status and stays logged in", async () => {
     await loggedInAs();
-    const platform = mockPlatform({ "GET /api/user/status": () => json({ detail: "登录已失效" }, 401) });
+    const platform = stubFetch({ "GET /api/user/status": () => json({ detail: "登录已失效" }, 401) });
     render(<AccountStrip />);
     await waitFor(() => expect(platform.fetchMock).toHaveBeenCalledTimes(1));
     expect(await screen.findByText("— 点")).toBeInTheDocument();
@@ -46,7 +47,7 @@ describe("AccountStrip, logged in", () => {
 
   it("logs out without a request and tells its host", async () => {
     await loggedInAs();
-    const platform = mockPlatform({ "GET /api/user/status": status({}) });
+    const platform = stubFetch({ "GET /api/user/status": status({}) });
     const onLoginStateChange = vi.fn();
     render(<AccountStrip onLoginStateChange={onLoginStateChange} />);
     await screen.findByText("120 点");
@@ -63,7 +64,7 @@ describe("AccountStrip, logged in", () => {
 describe("AccountStrip, logged out", () => {
   it("shows only the login button and asks nothing", () => {
     localStorage.setItem("plo_phone", "13812345678"); // a phone without a token is not a session
-    const platform = mockPlatform({});
+    const platform = stubFetch({});
     render(<AccountStrip />);
     expect(screen.getByRole("button", { name: "登录" })).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "充值" })).toBeNull();
@@ -71,7 +72,7 @@ describe("AccountStrip, logged out", () => {
   });
 
   it("logs in through its dialog, then fetches the status and tells its host", async () => {
-    mockPlatform({
+    stubFetch({
       "POST /api/auth/login/sms": { token: "tok-strip" },
       "GET /api/user/status": status({ balance: 7 }),
     });
@@ -90,7 +91,7 @@ describe("AccountStrip, logged out", () => {
   it("drops a status answer that arrives after the logout", async () => {
     await saveSession("tok-slow", "13812345678");
     let answer!: (r: Response) => void;
-    mockPlatform({ "GET /api/user/status": () => new Promise<Response>((r) => (answer = r)) });
+    stubFetch({ "GET /api/user/status": () => new Promise<Response>((r) => (answer = r)) });
     render(<AccountStrip />);
     fireEvent.click(screen.getByRole("button", { name: "退出" }));
     answer(json(status({ is_vip: true })));

@@ -2,7 +2,8 @@ import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { flushProtectedWrites } from "@/shared/storage/protectedStorage";
 import { clearSession, getPhone, getToken, isLoggedIn, saveSession } from "../AuthSession";
-import { freshProtectedStorage, mockPlatform, reloadProtectedStorage } from "./platformFixture";
+import { freshProtectedStorage, reloadProtectedStorage } from "./platformFixture";
+import { stubFetch } from "@/test/fetchStub";
 
 const TOKEN = "tok-9f8e7d6c5b4a39281706";
 
@@ -35,7 +36,7 @@ describe("AuthSession", () => {
   });
 
   it("logs out by removing both keys, without any request", async () => {
-    const platform = mockPlatform({});
+    const platform = stubFetch({});
     await saveSession(TOKEN, "13812345678");
     void clearSession();
     expect(isLoggedIn()).toBe(false);

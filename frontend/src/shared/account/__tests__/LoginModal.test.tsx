@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getPhone, getToken } from "../AuthSession";
 import { LoginModal } from "../LoginModal";
-import { freshProtectedStorage, json, mockPlatform } from "./platformFixture";
+import { freshProtectedStorage } from "./platformFixture";
+import { json, stubFetch } from "@/test/fetchStub";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => {
@@ -39,7 +40,7 @@ describe("sending the SMS code", () => {
     ["123456", true],
     ["12345678901234567890", true],
   ])("phone %j is sent: %s", async (phone, sent) => {
-    const platform = mockPlatform({ "POST /api/auth/sms": {} });
+    const platform = stubFetch({ "POST /api/auth/sms": {} });
     renderLogin();
     type(phoneField(), phone);
     fireEvent.click(codeButton());
@@ -55,7 +56,7 @@ describe("sending the SMS code", () => {
 
   it("counts down once a second and can be used again after sixty seconds", async () => {
     vi.useFakeTimers();
-    const platform = mockPlatform({ "POST /api/auth/sms": { dev_code: "246810" } });
+    const platform = stubFetch({ "POST /api/auth/sms": { dev_code: "246810" } });
     renderLogin();
     type(phoneField(), "13812345678");
     fireEvent.click(codeButton());
@@ -77,7 +78,7 @@ describe("sending the SMS code", () => {
   });
 
   it("shows a failure, starts no countdown and leaves the button usable", async () => {
-    mockPlatform({ "POST /api/auth/sms": () => json({ detail: "发送过于频繁" }, 429) });
+    stubFetch({ "POST /api/auth/sms": () => json({ detail: "发送过于频繁" }, 429) });
     renderLogin();
     type(phoneField(), "13812345678");
     fireEvent.click(codeButton());
@@ -87,7 +88,7 @@ describe("sending the SMS code", () => {
   });
 
   it("hides the development-code notice when the service sends none", async () => {
-    mockPlatform({ "POST /api/auth/sms": { ok: true } });
+    stubFetch({ "POST /api/auth/sms": { ok: true } });
     renderLogin();
     type(phoneField(), "13812345678");
     fireEvent.click(codeButton());
@@ -98,7 +99,7 @@ describe("sending the SMS code", () => {
 
 describe("logging in", () => {
   it("asks for the code before sending anything", () => {
-    const platform = mockPlatform({});
+    const platform = stubFetch({});
     renderLogin();
     type(phoneField(), "13812345678");
     fireEvent.click(loginButton());
@@ -107,7 +108,7 @@ describe("logging in", () => {
   });
 
   it("stores the session, reports the phone and closes", async () => {
-    const platform = mockPlatform({ "POST /api/auth/login/sms": { token: "tok-login" } });
+    const platform = stubFetch({ "POST /api/auth/login/sms": { token: "tok-login" } });
     const { onClose, onLoggedIn } = renderLogin();
     type(phoneField(), "138");
     type(codeField(), " 1234");
@@ -126,7 +127,7 @@ describe("logging in", () => {
     ["a refusal", () => json({ detail: "验证码错误" }, 400), "验证码错误"],
     ["a success without a token", () => json({ ok: true }), "登录失败"],
   ])("shows %s and stays open without a session", async (_name, answer, message) => {
-    mockPlatform({ "POST /api/auth/login/sms": answer });
+    stubFetch({ "POST /api/auth/login/sms": answer });
     const { onClose, onLoggedIn } = renderLogin();
     type(phoneField(), "13812345678");
     type(codeField(), "1234");
@@ -142,7 +143,7 @@ describe("logging in", () => {
 
 describe("the dialog", () => {
   it("draws nothing while closed and keeps fields, notice and error for the next opening", async () => {
-    mockPlatform({ "POST /api/auth/sms": { dev_code: "1357" } });
+    stubFetch({ "POST /api/auth/sms": { dev_code: "1357" } });
     const { onClose, rerender } = renderLogin();
     type(phoneField(), "13812345678");
     fireEvent.click(codeButton());

@@ -2,13 +2,14 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageHeader } from "../PageHeader";
-import { freshProtectedStorage, loggedInAs, mockPlatform } from "./platformFixture";
+import { freshProtectedStorage, loggedInAs } from "./platformFixture";
+import { stubFetch } from "@/test/fetchStub";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => vi.unstubAllGlobals());
 
 function renderHeader() {
-  mockPlatform({
+  stubFetch({
     "GET /api/user/status": { balance: 3, is_vip: false, free_quota_total: 0, free_used_total: 0 },
   });
   return render(

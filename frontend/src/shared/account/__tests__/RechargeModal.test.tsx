@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatYuan } from "../formatYuan";
 import { ORDER_POLL_MS, RechargeModal } from "../RechargeModal";
-import { freshProtectedStorage, json, loggedInAs, mockPlatform, type SeenRequest } from "./platformFixture";
+import { freshProtectedStorage, loggedInAs } from "./platformFixture";
+import { type SeenRequest, json, stubFetch } from "@/test/fetchStub";
 
 beforeEach(async () => {
   await freshProtectedStorage();
@@ -51,7 +52,7 @@ describe("formatYuan", () => {
 
 describe("the package view", () => {
   it("lists the known packages in the service's order with exact prices", async () => {
-    mockPlatform({ "GET /api/pricing": PRICING });
+    stubFetch({ "GET /api/pricing": PRICING });
     renderRecharge();
     expect(screen.getByText("加载中...")).toBeInTheDocument();
     await screen.findByText("基础月卡");
@@ -69,7 +70,7 @@ describe("the package view", () => {
 
   it("shows only the channel row for an empty price list and keeps old prices when loading fails", async () => {
     let answer: unknown = { packages: {} };
-    mockPlatform({ "GET /api/pricing": () => (answer ? json(answer) : json({ detail: "x" }, 500)) });
+    stubFetch({ "GET /api/pricing": () => (answer ? json(answer) : json({ detail: "x" }, 500)) });
     const { setOpen } = renderRecharge();
     await flush();
     expect(screen.queryByText("加载中...")).toBeNull();
@@ -88,7 +89,7 @@ describe("the package view", () => {
   });
 
   it("shows a refused order's detail and lets the user pick again", async () => {
-    mockPlatform({
+    stubFetch({
       "GET /api/pricing": PRICING,
       "POST /api/pay/order": () => json({ detail: "支付通道维护中" }, 503),
     });
@@ -100,7 +101,7 @@ describe("the package view", () => {
   });
 
   it("treats an order answer without a code as a failed order", async () => {
-    mockPlatform({ "GET /api/pricing": PRICING, "POST /api/pay/order": { ok: true } });
+    stubFetch({ "GET /api/pricing": PRICING, "POST /api/pay/order": { ok: true } });
     renderRecharge();
     fireEvent.click(await screen.findByRole("button", { name: /基础月卡/ }));
     expect(await screen.findByRole("alert")).toHaveTextContent("下单失败");
@@ -123,7 +124,7 @@ describe("the code view", () => {
     ["抖音支付", "douyin", "请使用抖音扫码支付", false],
     ["支付宝", "alipay", "请使用支付宝扫码支付", true],
   ])("%s orders with its channel and shows its tip and code", async (name, channel, tip, payButton) => {
-    const platform = mockPlatform({ "GET /api/pricing": PRICING, "POST /api/pay/order": orderAnswer });
+    const platform = stubFetch({ "GET /api/pricing": PRICING, "POST /api/pay/order": orderAnswer });
     renderRecharge();
     fireEvent.click(screen.getByRole("button", { name }));
     expect(screen.getByRole("button", { name })).toHaveAttribute("aria-pressed", "true");
@@ -142,7 +143,7 @@ describe("the code view", () => {
   it("opens the alipay page without an opener, and offers nothing without a pay_url", async () => {
     const open = vi.spyOn(window, "open").mockReturnValue(null);
     let payUrl: string | undefined = "https://pay.example/p?x=1";
-    mockPlatform({
+    stubFetch({
       "GET /api/pricing": PRICING,
       "POST /api/pay/order": () => json({ code_url: "c", order_no: "N", pay_url: payUrl }),
     });
@@ -163,7 +164,7 @@ describe("the code view", () => {
 describe("watching the order", () => {
   async function showCode(statuses: Array<string | Error>) {
     vi.useFakeTimers();
-    const platform = mockPlatform({
+    const platform = stubFetch({
       "GET /api/pricing": PRICING,
       "POST /api/pay/order": { code_url: "weixin://wxpay/1", order_no: "ORD 7/8" },
       "GET /api/pay/order/ORD%207%2F8": () => {

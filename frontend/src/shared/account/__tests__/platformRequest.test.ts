@@ -8,7 +8,8 @@ import {
   loginWithSms,
 } from "../platformApi";
 import { PLATFORM_BASE_URL, PlatformError, platformRequest } from "../platformRequest";
-import { freshProtectedStorage, json, mockPlatform } from "./platformFixture";
+import { freshProtectedStorage } from "./platformFixture";
+import { json, stubFetch } from "@/test/fetchStub";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => vi.unstubAllGlobals());
@@ -20,7 +21,7 @@ describe("platformRequest headers", () => {
   ] as const)(
     "%s without a stored token carries JSON content type and no credentials",
     async (method, body) => {
-      const platform = mockPlatform({ [`${method} /api/x`]: { ok: true } });
+      const platform = stubFetch({ [`${method} /api/x`]: { ok: true } });
       await platformRequest(method, "/api/x", body);
       const [url, init] = platform.fetchMock.mock.calls[0];
       expect(url).toBe(`${PLATFORM_BASE_URL}/api/x`);
@@ -34,7 +35,7 @@ describe("platformRequest headers", () => {
     "%s with a stored token carries the bearer credential",
     async (method) => {
       await saveSession("tok-42", "13800000000");
-      const platform = mockPlatform({ [`${method} /api/x`]: {} });
+      const platform = stubFetch({ [`${method} /api/x`]: {} });
       await platformRequest(method, "/api/x");
       expect(platform.seen[0].headers).toEqual({
         "Content-Type": "application/json",
@@ -55,7 +56,7 @@ describe("platformRequest answers", () => {
     ["an HTML page", new Response("<html><h1>502 Bad Gateway</h1></html>", { status: 502 }), "HTTP 502"],
     ["an empty body", new Response("", { status: 500 }), "HTTP 500"],
   ])("a refusal with %s fails with its message", async (_name, response, message) => {
-    mockPlatform({ "GET /api/x": () => response });
+    stubFetch({ "GET /api/x": () => response });
     const failure = await platformRequest("GET", "/api/x").catch((e: unknown) => e);
     expect(failure).toBeInstanceOf(PlatformError);
     expect((failure as PlatformError).message).toBe(message);
@@ -65,7 +66,7 @@ describe("platformRequest answers", () => {
     ["an empty body", ""],
     ["a non-JSON body", "OK"],
   ])("a success with %s yields nothing", async (_name, text) => {
-    mockPlatform({ "POST /api/x": () => new Response(text, { status: 200 }) });
+    stubFetch({ "POST /api/x": () => new Response(text, { status: 200 }) });
     await expect(platformRequest("POST", "/api/x", {})).resolves.toBeUndefined();
   });
 
@@ -77,7 +78,7 @@ describe("platformRequest answers", () => {
 
 describe("account operations", () => {
   it("send the fields the service expects", async () => {
-    const platform = mockPlatform({
+    const platform = stubFetch({
       "POST /api/pay/order": { code_url: "weixin://x", order_no: "N1" },
       "POST /api/user/deactivate": {},
       "GET /api/user/transactions": { items: [] },
@@ -101,7 +102,7 @@ describe("account operations", () => {
     ["an empty token", () => json({ token: "" })],
     ["a token that is not a text", () => json({ token: { v: 1 } })],
   ])("a login success with %s is a failed login", async (_name, answer) => {
-    mockPlatform({ "POST /api/auth/login/sms": answer });
+    stubFetch({ "POST /api/auth/login/sms": answer });
     await expect(loginWithSms("13800000000", "1234")).rejects.toThrow(new PlatformError("登录失败"));
   });
 });

@@ -1,13 +1,17 @@
 import { backendJsonRequest } from "@/shared/api/backend";
-import type { DesignSystem } from "./vocabulary";
+import { isPlainObject } from "@/shared/lib/guards";
+import type { DesignSystem } from "../settings/vocabulary";
 
 // The id is the backend's choice: encoded, so that a slash or "?" in it cannot reach another route.
 const itemPath = (id: string) => `/api/design-systems/${encodeURIComponent(id)}`;
 
 function isDesignSystem(value: unknown): value is DesignSystem {
-  if (value === null || typeof value !== "object") return false;
-  const d = value as Record<string, unknown>;
-  return typeof d.id === "string" && typeof d.name === "string" && typeof d.content === "string";
+  return (
+    isPlainObject(value) &&
+    typeof value.id === "string" &&
+    typeof value.name === "string" &&
+    typeof value.content === "string"
+  );
 }
 
 /** An answer the catalogue cannot hold fails like a refused request, so the list stays intact. */

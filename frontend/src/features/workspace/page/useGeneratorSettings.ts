@@ -1,8 +1,8 @@
-import { useAppTheme, useApplyAppTheme, type AppTheme } from "./appTheme";
-import type { StoredSettings } from "./settings";
-import { useDesignSystemActions, type DesignSystemActions } from "./useDesignSystemActions";
-import { useDesignSystemCatalog, type DesignSystemCatalog } from "./useDesignSystemCatalog";
-import { useSettings, type PersistedSetter } from "./usePersistedState";
+import { useAppTheme, useApplyAppTheme, type AppTheme } from "../settings/appTheme";
+import type { StoredSettings } from "../settings/settings";
+import { useDesignSystemActions, type DesignSystemActions } from "../designSystems/useDesignSystemActions";
+import { useDesignSystemCatalog, type DesignSystemCatalog } from "../designSystems/useDesignSystemCatalog";
+import { useSettings, type PersistedSetter } from "../settings/usePersistedState";
 import { useSettingsRepairs } from "./useSettingsRepairs";
 
 export interface GeneratorSettings {

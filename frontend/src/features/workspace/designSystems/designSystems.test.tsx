@@ -2,12 +2,12 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import toast from "react-hot-toast";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { designSystemContent } from "../session/request";
-import { fakeBackend } from "./__tests__/fakeBackend";
-import { DesignSystemsApi } from "./designSystemsApi";
-import { useGeneratorSettings } from "./useGeneratorSettings";
-import type { DesignSystem } from "./vocabulary";
+import { json, stubFetch, text, unreachable, type SeenRequest } from "@/test/fetchStub";
+import { DesignSystemsApi } from "../api/designSystemsApi";
+import { useGeneratorSettings } from "../page/useGeneratorSettings";
+import type { DesignSystem } from "../settings/vocabulary";
 
-vi.mock("react-hot-toast", () => ({ default: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 vi.mock("@/shared/storage/protectedStorage", () => ({
   // The secrets store is tested on its own; here "setting" is plain localStorage.
   readProtected: (key: string) => localStorage.getItem(key),
@@ -38,13 +38,13 @@ beforeEach(() => {
 
 describe("the design-system requests", () => {
   it("encode the id into the path and send name and content as JSON", async () => {
-    const { calls } = fakeBackend({
-      "PATCH *": () => ({ status: 200, body: { id: "a/b?c", name: "N", content: "C" } }),
-      "DELETE *": () => ({ status: 204 }),
+    const { seen: calls } = stubFetch({
+      "PATCH *": () => json({ id: "a/b?c", name: "N", content: "C" }),
+      "DELETE *": () => json(undefined, 204),
     });
     await DesignSystemsApi.updateDesignSystem("a/b?c", "N", "C");
     await DesignSystemsApi.deleteDesignSystem("../x");
-    expect(calls).toEqual([
+    expect(calls.map(({ method, url, body }) => ({ method, url, body }))).toEqual([
       {
         method: "PATCH",
         url: "http://127.0.0.1:7001/api/design-systems/a%2Fb%3Fc",
@@ -55,18 +55,18 @@ describe("the design-system requests", () => {
   });
 
   it.each([
-    ["the answer's text", { status: 500, body: "database is locked" }, "database is locked"],
-    ["the fixed text for an empty answer", { status: 502 }, "Failed to update design systems"],
-    ["an unreadable answer", { status: 200, body: { id: 5 } }, "unreadable"],
+    ["the answer's text", text("database is locked", 500), "database is locked"],
+    ["the fixed text for an empty answer", json(undefined, 502), "Failed to update design systems"],
+    ["an unreadable answer", json({ id: 5 }), "unreadable"],
   ])("fail with %s", async (_, answer, message) => {
-    fakeBackend({ "POST /api/design-systems": () => answer });
+    stubFetch({ "POST /api/design-systems": () => answer });
     await expect(DesignSystemsApi.createDesignSystem("x", "")).rejects.toThrow(message);
   });
 });
 
 describe("the generator page's catalogue and repairs", () => {
   it("keeps the stored default when the load fails, and sends no design system meanwhile", async () => {
-    fakeBackend({ "GET /api/design-systems": () => "network-error" });
+    stubFetch({ "GET /api/design-systems": unreachable });
     seedSettings({ generatedCodeConfig: "vue_tailwind", selectedDesignSystemId: BRAND.id });
     const { result } = await openGeneratorSettings();
 
@@ -80,14 +80,14 @@ describe("the generator page's catalogue and repairs", () => {
     ["clears a default the backend no longer has", [{ ...BRAND, id: "other" }], null],
     ["keeps a default the backend has", [BRAND], BRAND.id],
   ])("%s", async (_, list, expected) => {
-    fakeBackend({ "GET /api/design-systems": () => ({ status: 200, body: list }) });
+    stubFetch({ "GET /api/design-systems": () => json(list) });
     seedSettings({ generatedCodeConfig: "html_css", selectedDesignSystemId: BRAND.id });
     await openGeneratorSettings();
     await waitFor(() => expect(stored().selectedDesignSystemId).toBe(expected));
   });
 
   it("gives a stored object without a stack or a selection field the repairs, nothing else", async () => {
-    fakeBackend({ "GET /api/design-systems": () => ({ status: 200, body: [] }) });
+    stubFetch({ "GET /api/design-systems": () => json([]) });
     seedSettings({ numVariants: 4, generatedCodeConfig: "" });
     await openGeneratorSettings();
     await waitFor(() =>
@@ -101,12 +101,10 @@ describe("the generator page's catalogue and repairs", () => {
 
   it("makes the first design system added from the select the default, but not the second", async () => {
     let n = 0;
-    fakeBackend({
-      "GET /api/design-systems": () => ({ status: 200, body: [] }),
-      "POST /api/design-systems": (call) => ({
-        status: 201,
-        body: { id: `id-${++n}`, ...(call.body as object) },
-      }),
+    stubFetch({
+      "GET /api/design-systems": () => json([]),
+      "POST /api/design-systems": (call: SeenRequest) =>
+        json({ id: `id-${++n}`, ...(call.body as object) }, 201),
     });
     seedSettings({ generatedCodeConfig: "html_tailwind", selectedDesignSystemId: null });
     const { result } = await openGeneratorSettings();
@@ -130,10 +128,10 @@ describe("the generator page's catalogue and repairs", () => {
   });
 
   it("leaves the list as it was when a change fails, and says so for the select's add", async () => {
-    fakeBackend({
-      "GET /api/design-systems": () => ({ status: 200, body: [BRAND] }),
-      "POST /api/design-systems": () => ({ status: 500, body: "nope" }),
-      "PATCH *": () => ({ status: 500 }),
+    stubFetch({
+      "GET /api/design-systems": () => json([BRAND]),
+      "POST /api/design-systems": () => text("nope", 500),
+      "PATCH *": () => json(undefined, 500),
     });
     seedSettings({ generatedCodeConfig: "html_tailwind", selectedDesignSystemId: null });
     const { result } = await openGeneratorSettings();

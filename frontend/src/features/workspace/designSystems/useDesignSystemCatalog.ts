@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
-import { DesignSystemsApi } from "./designSystemsApi";
-import type { DesignSystem } from "./vocabulary";
+import { DesignSystemsApi } from "../api/designSystemsApi";
+import type { DesignSystem } from "../settings/vocabulary";
 
 export interface DesignSystemCatalog {
   designSystems: DesignSystem[];

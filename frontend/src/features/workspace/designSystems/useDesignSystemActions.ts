@@ -1,7 +1,7 @@
 import { useCallback, useState } from "react";
 import toast from "react-hot-toast";
-import type { StoredSettings } from "./settings";
-import type { PersistedSetter } from "./usePersistedState";
+import type { StoredSettings } from "../settings/settings";
+import type { PersistedSetter } from "../settings/usePersistedState";
 import type { DesignSystemCatalog } from "./useDesignSystemCatalog";
 import type { DesignSystemDialogProps } from "./DesignSystemDialog";
 

@@ -1,6 +1,6 @@
 import * as Select from "@radix-ui/react-select";
 import { Check, ChevronDown, Palette } from "lucide-react";
-import type { DesignSystem } from "./vocabulary";
+import type { DesignSystem } from "../settings/vocabulary";
 
 const NONE = "__none__";
 const ADD_NEW = "__add_new__";

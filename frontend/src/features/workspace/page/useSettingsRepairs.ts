@@ -1,8 +1,8 @@
 import { useEffect } from "react";
-import type { StoredSettings } from "./settings";
-import type { PersistedSetter } from "./usePersistedState";
-import type { DesignSystemCatalog } from "./useDesignSystemCatalog";
-import { Stack } from "./vocabulary";
+import type { StoredSettings } from "../settings/settings";
+import type { PersistedSetter } from "../settings/usePersistedState";
+import type { DesignSystemCatalog } from "../designSystems/useDesignSystemCatalog";
+import { Stack } from "../settings/vocabulary";
 
 /**
  * The generator page's repairs of its settings copy, each an ordinary, stored change. A stale

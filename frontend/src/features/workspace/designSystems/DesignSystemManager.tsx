@@ -2,7 +2,7 @@ import * as Select from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
 import { useState } from "react";
 import toast from "react-hot-toast";
-import type { DesignSystem } from "./vocabulary";
+import type { DesignSystem } from "../settings/vocabulary";
 
 export interface DesignSystemManagerProps {
   designSystems: readonly DesignSystem[];

@@ -1,5 +1,0 @@
-export * from "./elementPrompt";
-export * from "./elementFacts";
-export * from "./buildUpdateRequest";
-export * from "./workspaceOperations";
-export * from "./useWorkspaceOperations";

@@ -1,0 +1,63 @@
+import { vi } from "vitest";
+
+/** A JSON answer; statuses that carry no body get none. */
+export function json(body: unknown, status = 200): Response {
+  const empty = body === undefined || status === 204 || status === 205 || status === 304;
+  return new Response(empty ? null : JSON.stringify(body), {
+    status,
+    headers: { "Content-Type": "application/json" },
+  });
+}
+
+/** A route answer for a service that cannot be reached. */
+export const unreachable = (): Promise<Response> => Promise.reject(new TypeError("Failed to fetch"));
+
+export interface SeenRequest {
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  body: unknown;
+}
+
+type Handler = (request: SeenRequest) => Response | Promise<Response>;
+
+/**
+ * Stands in for fetch. Routes are "METHOD /path" (query ignored), or "METHOD *" for any path; a
+ * route is a handler or a plain body answered as JSON. Anything else answers 404, so a stray call
+ * shows up in the test. Every request is recorded in `seen`.
+ */
+export function stubFetch(routes: Record<string, Handler | unknown>) {
+  const seen: SeenRequest[] = [];
+  const fetchMock = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
+    const url = String(input);
+    const request: SeenRequest = {
+      method: init?.method ?? "GET",
+      url,
+      headers: { ...(init?.headers as Record<string, string>) },
+      body: typeof init?.body === "string" ? JSON.parse(init.body) : init?.body,
+    };
+    seen.push(request);
+    const path = new URL(url).pathname;
+    const route = routes[`${request.method} ${path}`] ?? routes[`${request.method} *`];
+    if (route === undefined) return json({ detail: "not found" }, 404);
+    return typeof route === "function" ? (route as Handler)(request) : json(route);
+  });
+  vi.stubGlobal("fetch", fetchMock);
+  return { seen, fetchMock, paths: () => seen.map((r) => `${r.method} ${new URL(r.url).pathname}`) };
+}
+
+/** A promise whose settling the test controls. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** A plain-text answer, as a server error page or a proxy sends it. */
+export function text(body: string, status = 200): Response {
+  return new Response(body, { status });
+}
