@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { paths } from "../../src/app/paths";
+import { paths } from "../../src/shared/paths";
 import { expect, test } from "../fixtures";
 
 /** What the page shows, as text; the toast area holds none while no toast is up. */

@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { paths } from "../../src/app/paths";
+import { paths } from "../../src/shared/paths";
 import { expect, test, TEST_SETTINGS } from "../fixtures";
 import { readScreen } from "./contrast";
 
