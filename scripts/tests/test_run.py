@@ -1,6 +1,6 @@
 """The run command: started without a display, then ended the ways a user ends it (Ctrl-C to the
-terminal's process group, SIGTERM or SIGHUP to the script, SIGTERM to `make run`); nothing it
-started may be left, and the stand-ins' ports must be free again.
+terminal's process group, SIGTERM or SIGHUP to the script, SIGTERM to `make run`, a terminal
+closed under it); nothing it started may be left, and the stand-ins' ports must be free again.
 
 Needs the built program and a private network (scripts/test.sh runs it in scripts/netns.sh)."""
 import json
@@ -100,6 +100,7 @@ CASES = {
     "sigterm": (["bash", "scripts/run.sh"], signal.SIGTERM, "process"),
     "sighup on a chosen display": (["bash", "scripts/run.sh"], signal.SIGHUP, "process"),
     "sigterm to make run": (["make", "-s", "run"], signal.SIGTERM, "process"),
+    "a closed terminal under make run": (["make", "-s", "run"], signal.SIGHUP, "group"),
 }
 
 
