@@ -1,16 +1,16 @@
 import { expect, test } from "../fixtures";
-import { logInWithSms } from "./accountSteps";
 
 test("SMS login keeps the session across a reload, stores no clear token and logs out locally", async ({
   page,
   platform,
+  accountStrip,
 }) => {
   await page.goto("/help");
   const header = page.getByRole("banner");
   await expect(header.getByRole("button", { name: "登录", exact: true })).toBeVisible();
   await expect(header.getByTitle("个人中心")).toHaveCount(0);
 
-  await logInWithSms(page, "13912345678");
+  await accountStrip.logInWithSms("13912345678");
   // A new account: no points yet, three free generations.
   await expect(header.getByText("0 点")).toBeVisible();
   await expect(header.getByText("免费剩 3 次")).toBeVisible();
@@ -51,10 +51,14 @@ test("SMS login keeps the session across a reload, stores no clear token and log
   await expect(header.getByRole("button", { name: "登录", exact: true })).toBeVisible();
 });
 
-test("a refused code shows the service's message and keeps the dialog open", async ({ page, platform }) => {
+test("a refused code shows the service's message and keeps the dialog open", async ({
+  page,
+  platform,
+  accountStrip,
+}) => {
   await page.goto("/profile");
   await page.getByRole("button", { name: "登录", exact: true }).click();
-  const dialog = page.getByRole("dialog", { name: "登录 / 注册" });
+  const dialog = accountStrip.loginDialog();
   await dialog.getByPlaceholder("请输入手机号").fill("13912345678");
   await dialog.getByRole("button", { name: "发送验证码" }).click();
   await expect(dialog.getByRole("button", { name: "60s" })).toBeDisabled();

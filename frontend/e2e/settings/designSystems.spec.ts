@@ -1,6 +1,5 @@
 import type { Page } from "@playwright/test";
-import { expect, test, TEST_SETTINGS, type BackendControl } from "../fixtures";
-import { storedSetting } from "./journeys";
+import { afterFrames, expect, test, TEST_SETTINGS, type BackendControl } from "../fixtures";
 
 const dialog = (page: Page) => page.getByRole("dialog", { name: "设计系统" });
 const nameField = (page: Page) => dialog(page).getByLabel(/名称/);
@@ -14,33 +13,34 @@ async function patches(backend: BackendControl): Promise<number> {
   return (await backend.log()).http.filter((h) => h.method === "PATCH").length;
 }
 
-test.beforeEach(async ({ page, storage }) => {
+test.beforeEach(async ({ storage, generator }) => {
   await storage.seed({ setting: TEST_SETTINGS });
-  await page.goto("/tools/pictoloom");
+  await generator.open();
 });
 
 test("the manager creates, renames, refuses a blank name, survives a failed save and deletes the default", async ({
   page,
   backend,
+  generator,
+  settingsPanel,
 }) => {
-  // The select's add-new: the first design system becomes the default and opens in the manager.
-  await page
-    .getByRole("combobox", { name: /添加设计系统/ })
-    .first()
-    .click();
+  // The select's add-new (the start screen's description tab shows it): the first design system
+  // becomes the default and opens in the manager.
+  await generator.openDescriptionTab();
+  await generator.addDesignSystemSelect().click();
   await page.getByRole("option", { name: "+ 新建设计系统…" }).click();
   await expect(dialog(page)).toBeVisible();
   await expect(nameField(page)).toHaveValue("Design system 1");
   await expect(dialog(page).getByText("默认", { exact: true }).first()).toBeVisible();
-  await expect.poll(async () => (await storedSetting(page)).selectedDesignSystemId).not.toBeNull();
-  const defaultId = (await storedSetting(page)).selectedDesignSystemId;
+  await expect.poll(async () => (await settingsPanel.stored()).selectedDesignSystemId).not.toBeNull();
+  const defaultId = (await settingsPanel.stored()).selectedDesignSystemId;
 
   // The manager's own "+ 新建" never changes the default.
   await dialog(page).getByRole("button", { name: "+ 新建" }).click();
   await expect(page.getByText("设计系统已创建。")).toBeVisible();
   await expect(nameField(page)).toHaveValue("设计系统 2");
   await expect(dialog(page).getByRole("button", { name: "设为默认" })).toBeVisible();
-  expect((await storedSetting(page)).selectedDesignSystemId).toBe(defaultId);
+  expect((await settingsPanel.stored()).selectedDesignSystemId).toBe(defaultId);
 
   // A blank name is refused before anything is sent; a padded one is stored trimmed.
   await nameField(page).fill("   ");
@@ -75,11 +75,15 @@ test("the manager creates, renames, refuses a blank name, survives a failed save
   await expect(page.getByText("设计系统已删除。")).toBeVisible();
   await expect(nameField(page)).toHaveValue("Landing");
   await expect(dialog(page).getByRole("button", { name: "设为默认" })).toBeVisible();
-  await expect.poll(async () => (await storedSetting(page)).selectedDesignSystemId).toBeNull();
+  await expect.poll(async () => (await settingsPanel.stored()).selectedDesignSystemId).toBeNull();
   expect(await listed(backend)).toEqual(["Landing"]);
 });
 
-test("a backend that is down keeps the stored default design system", async ({ page, backend }) => {
+test("a backend that is down keeps the stored default design system", async ({
+  page,
+  backend,
+  settingsPanel,
+}) => {
   await backend.respond({ path: "/api/design-systems", method: "GET", status: 503, body: "", times: 0 });
   // Set the default as the next document starts, so no write of the open page can race it.
   await page.addInitScript(() => {
@@ -90,6 +94,39 @@ test("a backend that is down keeps the stored default design system", async ({ p
   });
   await page.reload();
   await expect(page.getByText("Could not load design systems from the backend.")).toBeVisible();
-  await page.waitForTimeout(200);
-  expect((await storedSetting(page)).selectedDesignSystemId).toBe("kept-id");
+  await afterFrames(page);
+  expect((await settingsPanel.stored()).selectedDesignSystemId).toBe("kept-id");
+});
+
+test("a catalogue that failed to load at the opening loads when the select is opened", async ({
+  page,
+  backend,
+  generator,
+}) => {
+  const created = await fetch(`${backend.url}/api/design-systems`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ name: "Brand", content: "Teal and Inter." }),
+  });
+  const { id } = (await created.json()) as { id: string };
+  await backend.respond({ path: "/api/design-systems", method: "GET", status: 503, body: "", times: 1 });
+  await page.addInitScript((kept: string) => {
+    if (sessionStorage.getItem("__e2e_kept__")) return;
+    sessionStorage.setItem("__e2e_kept__", "1");
+    const stored = JSON.parse(localStorage.getItem("setting") ?? "{}");
+    localStorage.setItem("setting", JSON.stringify({ ...stored, selectedDesignSystemId: kept }));
+  }, id);
+  await page.reload();
+  await expect(page.getByText("Could not load design systems from the backend.")).toBeVisible();
+
+  await generator.openDescriptionTab();
+  await generator.addDesignSystemSelect().click();
+  await expect(page.getByRole("option", { name: "Brand" })).toBeVisible();
+  await page.keyboard.press("Escape");
+  await expect(page.getByRole("combobox", { name: "设计系统：Brand" })).toBeVisible();
+
+  await backend.queueScenario({ preset: "two-options" });
+  await generator.generateFromText("A branded page");
+  const [socket] = await backend.waitForSockets(1);
+  expect(socket.request).toMatchObject({ selectedDesignSystemId: id, designSystem: "Teal and Inter." });
 });

@@ -1,27 +1,31 @@
-import { expect, test, TEST_SETTINGS } from "../fixtures";
-import { dropProtectionKey, enterKeys, generateFromText, KEY_FIELDS, KEYS, storedSetting } from "./journeys";
+import { expect, KEY_FIELDS, KEYS, test, TEST_SETTINGS } from "../fixtures";
 
-test.beforeEach(async ({ page, storage }) => {
+test.beforeEach(async ({ storage, settingsPanel }) => {
   await storage.seed({ setting: TEST_SETTINGS });
-  await page.goto("/settings");
+  await settingsPanel.open();
 });
 
 test("API keys are stored sealed, shown again after a reload and sent in the clear", async ({
   page,
   backend,
+  settingsPanel,
+  generator,
 }) => {
-  await enterKeys(page);
-  await page.locator("#openai-base-url").fill("https://proxy.e2e.test/v1");
-  await expect.poll(async () => (await storedSetting(page)).openAiBaseURL).toBe("https://proxy.e2e.test/v1");
+  await settingsPanel.enterKeys();
+  await settingsPanel.field("openai-base-url").fill("https://proxy.e2e.test/v1");
+  await expect
+    .poll(async () => (await settingsPanel.stored()).openAiBaseURL)
+    .toBe("https://proxy.e2e.test/v1");
 
   const raw = await page.evaluate(() => localStorage.getItem("setting") ?? "");
   for (const { value } of Object.values(KEYS)) expect(raw).not.toContain(value);
 
   await page.reload();
-  for (const { id, value } of Object.values(KEYS)) await expect(page.locator(`#${id}`)).toHaveValue(value);
+  for (const { id, value } of Object.values(KEYS)) await expect(settingsPanel.field(id)).toHaveValue(value);
 
   await backend.queueScenario({ preset: "two-options" });
-  await generateFromText(page, "A page that needs the keys");
+  await generator.open();
+  await generator.generateFromText("A page that needs the keys");
   const [socket] = await backend.waitForSockets(1);
   // The stand-in logs only the length of a secret: the plain key's, not that of its ciphertext.
   for (const field of KEY_FIELDS) {
@@ -33,16 +37,19 @@ test("API keys are stored sealed, shown again after a reload and sent in the cle
 test("with the protection key gone the fields are empty and nothing undecryptable is sent", async ({
   page,
   backend,
+  settingsPanel,
+  generator,
 }) => {
-  await enterKeys(page);
-  await dropProtectionKey(page);
+  await settingsPanel.enterKeys();
+  await settingsPanel.dropProtectionKey();
   await page.reload();
 
-  for (const { id } of Object.values(KEYS)) await expect(page.locator(`#${id}`)).toHaveValue("");
-  await expect(page.getByRole("combobox", { name: "生成方案数" })).toHaveText(/2 个方案/);
+  for (const { id } of Object.values(KEYS)) await expect(settingsPanel.field(id)).toHaveValue("");
+  await expect(settingsPanel.select("生成方案数")).toHaveText(/2 个方案/);
 
   await backend.queueScenario({ preset: "two-options" });
-  await generateFromText(page, "A page without keys");
+  await generator.open();
+  await generator.generateFromText("A page without keys");
   const [socket] = await backend.waitForSockets(1);
   for (const field of KEY_FIELDS) expect(socket.request, field).not.toHaveProperty(field);
   expect(JSON.stringify(socket.request)).not.toContain("enc:v1:");

@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { expect, test, TEST_SETTINGS } from "../fixtures";
+import { afterFrames, expect, test, TEST_SETTINGS } from "../fixtures";
 
 const darkClasses = (page: Page) =>
   page.evaluate(() => [document.documentElement, document.body].map((e) => e.classList.contains("dark")));
@@ -27,6 +27,6 @@ test("'system' follows the colour scheme live; a choice on the settings page sho
   await page.goto("/tools/pictoloom");
   await expect.poll(() => darkClasses(page)).toEqual([true, true]);
   await page.emulateMedia({ colorScheme: "light" });
-  await page.waitForTimeout(100);
+  await afterFrames(page);
   expect(await darkClasses(page)).toEqual([true, true]);
 });

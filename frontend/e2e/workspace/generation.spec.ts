@@ -1,32 +1,27 @@
 import { expect, test, TEST_SETTINGS } from "../fixtures";
-import type { Page } from "@playwright/test";
 
-const option = (page: Page, n: number) => page.getByRole("listitem", { name: `方案 ${n}` });
-const phase = (page: Page) => page.getByTestId("app-state");
-
-async function describeAndGenerate(page: Page, text: string) {
-  await page.getByLabel("描述").fill(text);
-  await page.getByRole("button", { name: "生成", exact: true }).click();
-}
-
-test.beforeEach(async ({ page, storage }) => {
-  await storage.seed({ setting: { ...TEST_SETTINGS, openAiApiKey: "sk-e2e" } });
-  await page.goto("/tools/pictoloom");
+test.beforeEach(async ({ page, storage, generator }) => {
+  await storage.seed({ setting: TEST_SETTINGS });
+  // A key is stored sealed or not at all: it is entered as a user does.
+  await page.goto("/settings");
+  await page.locator("#openai-api-key").fill("sk-e2e");
+  await expect
+    .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("setting") ?? "{}").openAiApiKey))
+    .toMatch(/^enc:v1:/);
+  await generator.open();
 });
 
 test("a description turns into two streamed options and the phase reaches CODE_READY", async ({
-  page,
+  generator,
   backend,
 }) => {
   await backend.queueScenario({ preset: "two-options" });
-  await describeAndGenerate(page, "A landing page for a bakery");
+  await generator.generateFromText("A landing page for a bakery");
 
-  await expect(phase(page)).toHaveText("CODE_READY");
+  await expect(generator.phase()).toHaveText("CODE_READY");
   for (const n of [1, 2]) {
-    await expect(option(page, n).getByTestId("variant-code")).toContainText(
-      `<h1 id="title">Option ${n}</h1>`,
-    );
-    await expect(option(page, n).getByTestId("variant-status")).toHaveText("complete");
+    await expect(generator.code(n)).toContainText(`<h1 id="title">Option ${n}</h1>`);
+    await expect(generator.status(n)).toHaveText("complete");
   }
 
   const [socket] = await backend.waitForSockets(1);
@@ -43,57 +38,56 @@ test("a description turns into two streamed options and the phase reaches CODE_R
   expect(socket.request?.openAiApiKey).toBe("[redacted: 6 chars]");
 });
 
-test("a cancel is seen by the stand-in as a client close with 4333", async ({ page, backend }) => {
+test("a cancel is seen by the stand-in as a client close with 4333", async ({ generator, backend }) => {
   await backend.queueScenario({ preset: "slow" });
-  await describeAndGenerate(page, "A slow page");
-  await expect(option(page, 1).getByTestId("variant-code")).not.toBeEmpty();
+  await generator.generateFromText("A slow page");
+  await expect(generator.code(1)).not.toBeEmpty();
 
-  await page.getByRole("button", { name: "取消全部生成" }).click();
+  await generator.cancel();
 
-  await expect(page.getByText("Code generation cancelled")).toBeVisible();
-  await expect(phase(page)).toHaveText("INITIAL");
-  await expect(option(page, 1)).toHaveCount(0);
+  await generator.expectCancelled();
+  await expect(generator.phase()).toHaveText("INITIAL");
+  await expect(generator.option(1)).toHaveCount(0);
   const socket = await backend.waitForClosedSocket(0);
   expect(socket).toMatchObject({ closedBy: "client", clientCloseCode: 4333 });
 });
 
 test("a second generation started while the first streams leaves the new one intact", async ({
-  page,
+  generator,
   backend,
 }) => {
   await backend.queueScenario({ preset: "slow" });
   await backend.queueScenario({ preset: "two-options", delayMs: 60 });
-  await describeAndGenerate(page, "The first page");
-  await expect(option(page, 1).getByTestId("variant-code")).not.toBeEmpty();
+  await generator.generateFromText("The first page");
+  await expect(generator.code(1)).not.toBeEmpty();
 
-  await describeAndGenerate(page, "The second page");
+  await generator.generateFromText("The second page");
 
-  await expect(phase(page)).toHaveText("CODE_READY");
-  await expect(page.getByText("Code generation cancelled")).toBeVisible();
+  await expect(generator.phase()).toHaveText("CODE_READY");
+  await generator.expectCancelled();
   for (const n of [1, 2]) {
-    await expect(option(page, n).getByTestId("variant-status")).toHaveText("complete");
-    await expect(option(page, n).getByTestId("variant-code")).toContainText(`Option ${n}`);
+    await expect(generator.status(n)).toHaveText("complete");
+    await expect(generator.code(n)).toContainText(`Option ${n}`);
   }
   const first = await backend.waitForClosedSocket(0);
   expect(first).toMatchObject({ closedBy: "client", clientCloseCode: 4333 });
   const sockets = await backend.waitForSockets(2);
   expect(sockets[1].request).toMatchObject({ prompt: { text: "The second page" } });
-  // The first session's late close must not have reset the new project.
-  await page.waitForTimeout(300);
-  await expect(phase(page)).toHaveText("CODE_READY");
-  await expect(option(page, 2)).toBeVisible();
+  // The first session's late close (its toast is shown above) must not have reset the new project.
+  await expect(generator.phase()).toHaveText("CODE_READY");
+  await expect(generator.option(2)).toBeVisible();
 });
 
 test("a cancel while the socket is still connecting is a cancel, not a connection failure", async ({
-  page,
+  generator,
   backend,
 }) => {
   await backend.queueScenario({ preset: "two-options", acceptDelayMs: 3_000 });
-  await describeAndGenerate(page, "Cancelled before it opened");
-  await expect(phase(page)).toHaveText("CODING");
-  await page.getByRole("button", { name: "取消全部生成" }).click();
+  await generator.generateFromText("Cancelled before it opened");
+  await expect(generator.phase()).toHaveText("CODING");
+  await generator.cancel();
 
-  await expect(page.getByText("Code generation cancelled")).toBeVisible();
-  await expect(phase(page)).toHaveText("INITIAL");
-  await expect(page.getByText(/Error generating code/)).toHaveCount(0);
+  await generator.expectCancelled();
+  await expect(generator.phase()).toHaveText("INITIAL");
+  await expect(generator.generationErrors()).toHaveCount(0);
 });

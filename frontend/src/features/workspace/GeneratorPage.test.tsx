@@ -1,15 +1,33 @@
 import "fake-indexeddb/auto";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
 import GeneratorPage from "./GeneratorPage";
 import { MockWebSocket } from "./testing/MockWebSocket";
 import { resetWorkspaceForTests } from "./testing/resetWorkspace";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
+// The catalogue comes from the request layer's stand-in, never from whatever listens on 7001.
+vi.mock("./api/designSystemsApi", () => {
+  const api = {
+    fetchDesignSystems: vi.fn(async () => []),
+    createDesignSystem: vi.fn(),
+    updateDesignSystem: vi.fn(),
+    deleteDesignSystem: vi.fn(),
+  };
+  return { ...api, DesignSystemsApi: api };
+});
+const network = vi.fn(() => Promise.reject(new Error("a unit test reached the network")));
 
-beforeAll(() => initProtectedStorage());
+beforeAll(() => {
+  vi.stubGlobal("fetch", network);
+  return initProtectedStorage();
+});
+afterAll(() => {
+  expect(network).not.toHaveBeenCalled();
+  vi.unstubAllGlobals();
+});
 
 beforeEach(() => {
   resetWorkspaceForTests();
@@ -20,7 +38,8 @@ describe("the generator page", () => {
   it("streams a text create into its options, and a generation started before leaving can be cancelled after coming back", async () => {
     const user = userEvent.setup();
     const first = render(<GeneratorPage />);
-    await user.type(screen.getByLabelText("描述"), "A landing page for a bakery");
+    await user.click(screen.getByRole("tab", { name: "文字描述" }));
+    await user.type(screen.getByLabelText("界面描述"), "A landing page for a bakery");
     await user.click(screen.getByRole("button", { name: "生成" }));
 
     const ws = MockWebSocket.latest();

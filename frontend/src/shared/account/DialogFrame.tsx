@@ -5,6 +5,10 @@ interface DialogFrameProps {
   open: boolean;
   onClose: () => void;
   title: string;
+  /** A grey line under the title. */
+  subtitle?: string;
+  /** "danger" draws the title in red, for actions that cannot be undone. */
+  tone?: "normal" | "danger";
   /** Panel width in px. */
   width: number;
   children: ReactNode;
@@ -14,7 +18,15 @@ interface DialogFrameProps {
  * The centred white panel over a darkened page shared by the account dialogs. Only the close button
  * and Escape close it: a stray click beside a payment code must not hide it.
  */
-export function DialogFrame({ open, onClose, title, width, children }: DialogFrameProps) {
+export function DialogFrame({
+  open,
+  onClose,
+  title,
+  subtitle,
+  tone = "normal",
+  width,
+  children,
+}: DialogFrameProps) {
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
       <Dialog.Portal>
@@ -25,8 +37,13 @@ export function DialogFrame({ open, onClose, title, width, children }: DialogFra
           style={{ width }}
           className="fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none dark:bg-zinc-900 dark:text-zinc-100"
         >
-          <div className="mb-4 flex items-center justify-between">
-            <Dialog.Title className="text-lg font-semibold">{title}</Dialog.Title>
+          <div className="mb-4 flex items-start justify-between">
+            <div>
+              <Dialog.Title className={`text-lg font-semibold ${tone === "danger" ? "text-red-600" : ""}`}>
+                {title}
+              </Dialog.Title>
+              {subtitle && <p className="mt-1 text-xs text-zinc-500">{subtitle}</p>}
+            </div>
             <button
               type="button"
               aria-label="关闭"

@@ -1,23 +1,19 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { stubFetch as stubRoutes, unreachable } from "@/test/fetchStub";
 import { BackendError, backendFetch, backendJsonRequest, backendRequest } from "./backend";
 
-function answer(status: number, body = "", contentType = "application/json") {
-  return vi.fn(
-    async (_url: string, _init?: RequestInit) =>
-      new Response(status === 204 ? null : body, { status, headers: { "Content-Type": contentType } }),
-  );
-}
-
-function stubFetch(fetchMock: ReturnType<typeof answer>) {
-  vi.stubGlobal("fetch", fetchMock);
-  return fetchMock;
+/** Every request gets this one answer. */
+function stubFetch(status: number, body = "", contentType = "application/json") {
+  const answer = () =>
+    new Response(status === 204 ? null : body, { status, headers: { "Content-Type": contentType } });
+  return stubRoutes({ "GET *": answer, "POST *": answer, "DELETE *": answer }).fetchMock;
 }
 
 afterEach(() => vi.unstubAllGlobals());
 
 describe("backend requests", () => {
   it("sends a body as JSON with its content type, and neither without one", async () => {
-    const fetchMock = stubFetch(answer(200, '{"id":"1"}'));
+    const fetchMock = stubFetch(200, '{"id":"1"}');
     await expect(
       backendRequest("/api/design-systems", { method: "POST", body: { name: "A", content: "" } }),
     ).resolves.toEqual({
@@ -39,7 +35,7 @@ describe("backend requests", () => {
   });
 
   it("adds a query, leaving out absent values", async () => {
-    const fetchMock = stubFetch(answer(200, "{}"));
+    const fetchMock = stubFetch(200, "{}");
     await backendRequest("/agent-runs/r1", { query: { include_stream_deltas: false, skip: undefined } });
     expect(fetchMock.mock.calls[0][0]).toBe(
       "http://127.0.0.1:7001/agent-runs/r1?include_stream_deltas=false",
@@ -47,7 +43,7 @@ describe("backend requests", () => {
   });
 
   it("yields nothing for 204", async () => {
-    stubFetch(answer(204));
+    stubFetch(204);
     await expect(backendJsonRequest("/api/design-systems/x", { method: "DELETE" })).resolves.toBeUndefined();
   });
 
@@ -66,7 +62,7 @@ describe("backend requests", () => {
     ["no detail", 500, "<html>oops</html>", "detail", undefined, "HTTP 500"],
     ["no detail, with the caller's fallback", 500, "{}", "detail", "Request failed", "Request failed"],
   ] as const)("a refusal carries %s", async (_case, status, body, mode, fallbackMessage, message) => {
-    stubFetch(answer(status, body));
+    stubFetch(status, body);
     const call =
       mode === "design"
         ? backendJsonRequest("/api/design-systems")
@@ -77,15 +73,12 @@ describe("backend requests", () => {
   });
 
   it("turns an unreachable backend and an unreadable answer into a BackendError", async () => {
-    vi.stubGlobal(
-      "fetch",
-      vi.fn(async () => Promise.reject(new TypeError("Failed to fetch"))),
-    );
+    stubRoutes({ "GET *": unreachable });
     await expect(backendFetch("/api/capabilities")).rejects.toMatchObject({
       name: "BackendError",
       message: "Failed to fetch",
     });
-    stubFetch(answer(200, "<html>not json</html>", "text/html"));
+    stubFetch(200, "<html>not json</html>", "text/html");
     await expect(backendRequest("/api/capabilities")).rejects.toBeInstanceOf(BackendError);
   });
 });

@@ -45,6 +45,20 @@ export function backendWsUrl(path: string): string {
   return BACKEND_WS_BASE + path;
 }
 
+// Who waits for the backend to come up (the design-system catalogue after a failed load).
+const answerListeners = new Set<() => void>();
+
+/** Calls `listener` each time the backend answers a request or accepts a socket; returns the unsubscribe. */
+export function onBackendAnswer(listener: () => void): () => void {
+  answerListeners.add(listener);
+  return () => answerListeners.delete(listener);
+}
+
+/** The backend has answered: whatever the status, it is up. */
+export function noteBackendAnswered(): void {
+  for (const listener of [...answerListeners]) listener();
+}
+
 async function messageOf(response: Response, options: BackendRequestOptions): Promise<string> {
   const fallback = options.fallbackMessage ?? `HTTP ${response.status}`;
   const text = await readText(response);
@@ -66,6 +80,7 @@ export async function backendFetch(path: string, options: BackendRequestOptions 
     if (error instanceof DOMException && error.name === "AbortError") throw error;
     throw new BackendError(error instanceof Error ? error.message : String(error));
   }
+  noteBackendAnswered();
   if (!response.ok) throw new BackendError(await messageOf(response, options), response.status);
   return response;
 }

@@ -1,8 +1,10 @@
 import * as Select from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
-import { useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import toast from "react-hot-toast";
 import type { DesignSystem } from "../settings/vocabulary";
+import { buttonClass, DesignSystemForm } from "./DesignSystemForm";
+import { runWithToast, type Failure } from "./runWithToast";
 
 export interface DesignSystemManagerProps {
   designSystems: readonly DesignSystem[];
@@ -14,8 +16,15 @@ export interface DesignSystemManagerProps {
   deleteDesignSystem: (id: string) => Promise<void>;
 }
 
-const buttonClass =
-  "inline-flex h-8 items-center rounded-md border px-3 text-sm disabled:cursor-not-allowed disabled:opacity-50";
+// Each stored state of a record gets its own form: a save's answer (a new object) starts the form
+// afresh from what was stored, a failed save keeps what was typed.
+const revisions = new WeakMap<DesignSystem, number>();
+let nextRevision = 1;
+function revisionOf(record: DesignSystem): number {
+  let revision = revisions.get(record);
+  if (revision === undefined) revisions.set(record, (revision = nextRevision++));
+  return revision;
+}
 
 /** Edits the catalogue: one record at a time, one request at a time. */
 export function DesignSystemManager({
@@ -27,88 +36,76 @@ export function DesignSystemManager({
   updateDesignSystem,
   deleteDesignSystem,
 }: DesignSystemManagerProps) {
-  const [editingId, setEditingId] = useState<string | null>(initialEditingId || null);
-  const [seenInitialId, setSeenInitialId] = useState(initialEditingId);
+  // The user's choice, and the initial id it was made under: a newer non-empty initial id wins.
+  const [choice, setChoice] = useState({ id: initialEditingId || null, under: initialEditingId });
   const [busy, setBusy] = useState(false);
 
-  if (initialEditingId !== seenInitialId) {
-    setSeenInitialId(initialEditingId);
-    if (initialEditingId) setEditingId(initialEditingId);
-  }
-
-  const record = editingId === null ? undefined : designSystems.find((d) => d.id === editingId);
-  if (!record && designSystems.length > 0) {
-    const fallback = designSystems.find((d) => d.id === selectedDesignSystemId) ?? designSystems[0];
-    setEditingId(fallback.id);
-  }
-
-  // The form follows the edited record whenever it changes: another one chosen or a save's answer.
-  const [formOf, setFormOf] = useState<DesignSystem | undefined>(record);
-  const [name, setName] = useState(record?.name ?? "");
-  const [content, setContent] = useState(record?.content ?? "");
-  if (formOf !== record) {
-    setFormOf(record);
-    setName(record?.name ?? "");
-    setContent(record?.content ?? "");
-  }
-
-  const changed = !!record && (name !== record.name || content !== record.content);
+  // A new id is shown at once, and kept as the choice once it has arrived.
+  const wanted = initialEditingId && initialEditingId !== choice.under ? initialEditingId : choice.id;
+  useLayoutEffect(() => {
+    if (!initialEditingId) return;
+    setChoice((c) =>
+      c.id === initialEditingId && c.under === initialEditingId
+        ? c
+        : { id: initialEditingId, under: initialEditingId },
+    );
+  }, [initialEditingId]);
+  const record =
+    designSystems.find((d) => d.id === wanted) ??
+    designSystems.find((d) => d.id === selectedDesignSystemId) ??
+    designSystems[0];
   const isDefault = !!record && record.id === selectedDesignSystemId;
+  const choose = (id: string | null) => setChoice({ id, under: initialEditingId });
 
-  async function run(action: () => Promise<void>) {
+  async function run(action: () => Promise<void>, failure: Failure) {
     setBusy(true);
-    try {
-      await action();
-    } finally {
-      setBusy(false);
-    }
+    await runWithToast(action, failure);
+    setBusy(false);
   }
 
   const createNew = () =>
-    run(async () => {
-      try {
+    run(
+      async () => {
         const created = await createDesignSystem(`设计系统 ${designSystems.length + 1}`, "");
-        setEditingId(created.id);
+        choose(created.id);
         toast.success("设计系统已创建。");
-      } catch (error) {
-        console.error("Failed to create design system", error);
-        toast.error("创建设计系统失败。");
-      }
-    });
+      },
+      { log: "Failed to create design system", toast: "创建设计系统失败。" },
+    );
 
-  const save = () => {
-    if (!record) return;
+  const save = (edited: DesignSystem, name: string, content: string) => {
     const trimmed = name.trim();
     if (!trimmed) {
       toast.error("设计系统名称不能为空。");
       return;
     }
-    void run(async () => {
-      try {
-        await updateDesignSystem(record.id, trimmed, content);
+    void run(
+      async () => {
+        await updateDesignSystem(edited.id, trimmed, content);
         toast.success("设计系统已保存。");
-      } catch (error) {
-        console.error("Failed to save design system", error);
-        toast.error("保存设计系统失败。");
-      }
-    });
+      },
+      { log: "Failed to save design system", toast: "保存设计系统失败。" },
+    );
   };
 
-  const remove = () => {
-    if (!record) return;
-    if (!window.confirm(`确定删除「${record.name}」？此操作不可撤销。`)) return;
-    const next = designSystems.find((d) => d.id !== record.id)?.id ?? null;
-    void run(async () => {
-      try {
-        await deleteDesignSystem(record.id);
-        if (isDefault) setSelectedDesignSystemId(null);
-        setEditingId(next);
+  const remove = (edited: DesignSystem, wasDefault: boolean) => {
+    if (!window.confirm(`确定删除「${edited.name}」？此操作不可撤销。`)) return;
+    const next = designSystems.find((d) => d.id !== edited.id)?.id ?? null;
+    void run(
+      async () => {
+        await deleteDesignSystem(edited.id);
+        if (wasDefault) setSelectedDesignSystemId(null);
+        choose(next);
         toast.success("设计系统已删除。");
-      } catch (error) {
-        console.error("Failed to delete design system", error);
-        toast.error("删除设计系统失败。");
-      }
-    });
+      },
+      { log: "Failed to delete design system", toast: "删除设计系统失败。" },
+    );
+  };
+
+  // Pinned first: the fallback to the default must not move the form to another record.
+  const toggleDefault = (edited: DesignSystem, wasDefault: boolean) => {
+    choose(edited.id);
+    setSelectedDesignSystemId(wasDefault ? null : edited.id);
   };
 
   return (
@@ -118,7 +115,7 @@ export function DesignSystemManager({
           designSystems={designSystems}
           value={record?.id}
           defaultId={selectedDesignSystemId}
-          onChange={setEditingId}
+          onChange={choose}
         />
         <button
           type="button"
@@ -131,75 +128,21 @@ export function DesignSystemManager({
       </div>
 
       {record ? (
-        <>
-          <div className="flex flex-col gap-1">
-            <label htmlFor="design-system-name" className="flex items-center gap-2 text-sm font-medium">
-              名称
-              {isDefault && <DefaultBadge />}
-            </label>
-            <input
-              id="design-system-name"
-              value={name}
-              placeholder="例如：营销官网"
-              onChange={(e) => setName(e.target.value)}
-              className="h-9 rounded-md border border-zinc-300 bg-white px-2 text-sm dark:border-zinc-700 dark:bg-zinc-900"
-            />
-          </div>
-          <div className="flex flex-col gap-1">
-            <label htmlFor="design-system-content" className="text-sm font-medium">
-              生成指令
-            </label>
-            <textarea
-              id="design-system-content"
-              value={content}
-              placeholder="填写颜色、字体、组件和布局偏好等细节…"
-              onChange={(e) => setContent(e.target.value)}
-              className="min-h-[240px] rounded-md border border-zinc-300 bg-white p-2 font-mono text-xs dark:border-zinc-700 dark:bg-zinc-900"
-            />
-          </div>
-          <div className="flex items-center justify-between">
-            <button
-              type="button"
-              className={`${buttonClass} border-red-200 text-red-600 dark:border-red-900`}
-              disabled={busy}
-              onClick={remove}
-            >
-              删除
-            </button>
-            <div className="flex items-center gap-2">
-              <button
-                type="button"
-                className={`${buttonClass} border-zinc-300 dark:border-zinc-700`}
-                disabled={busy}
-                onClick={() => setSelectedDesignSystemId(isDefault ? null : record.id)}
-              >
-                {isDefault ? "取消默认" : "设为默认"}
-              </button>
-              <button
-                type="button"
-                className={`${buttonClass} border-violet-600 bg-violet-600 text-white`}
-                disabled={busy || !changed}
-                onClick={save}
-              >
-                {changed ? "保存修改" : "已保存"}
-              </button>
-            </div>
-          </div>
-        </>
+        <DesignSystemForm
+          key={`${record.id}:${revisionOf(record)}`}
+          record={record}
+          isDefault={isDefault}
+          busy={busy}
+          onSave={(name, content) => save(record, name, content)}
+          onDelete={() => remove(record, isDefault)}
+          onToggleDefault={() => toggleDefault(record, isDefault)}
+        />
       ) : (
         <p className="text-sm text-zinc-500">
           暂无设计系统。点击 <span className="font-medium">+ 新建</span> 创建一个。
         </p>
       )}
     </div>
-  );
-}
-
-function DefaultBadge() {
-  return (
-    <span className="rounded bg-violet-100 px-1.5 py-0.5 text-[10px] font-medium text-violet-700 dark:bg-violet-900/50 dark:text-violet-300">
-      默认
-    </span>
   );
 }
 

@@ -12,6 +12,8 @@ export interface DesignSystemSelectProps {
   setSelectedDesignSystemId: (id: string | null) => void;
   onAddNew: () => void;
   onManage: () => void;
+  /** Called when the list opens: the catalogue loads again if its load has not succeeded yet. */
+  onOpen?: () => void;
   compact?: boolean;
 }
 
@@ -36,6 +38,7 @@ export function DesignSystemSelect({
   setSelectedDesignSystemId,
   onAddNew,
   onManage,
+  onOpen,
   compact = false,
 }: DesignSystemSelectProps) {
   const selectedId = selectedDesignSystemId ?? null;
@@ -49,7 +52,13 @@ export function DesignSystemSelect({
   };
 
   return (
-    <Select.Root value={selectedId ?? NONE} onValueChange={choose}>
+    <Select.Root
+      value={selectedId ?? NONE}
+      onValueChange={choose}
+      onOpenChange={(open) => {
+        if (open) onOpen?.();
+      }}
+    >
       {compact ? (
         <CompactTrigger selected={selected} />
       ) : selected ? (

@@ -14,11 +14,15 @@ describe("the design-system manager", () => {
 
   function Manager({
     update,
+    initialDefault = "a",
+    initialEditingId,
   }: {
     update?: (id: string, name: string, content: string) => Promise<DesignSystem>;
+    initialDefault?: string | null;
+    initialEditingId?: string | null;
   }) {
     const [list, setList] = useState<DesignSystem[]>([A, B]);
-    const [selected, setSelected] = useState<string | null>("a");
+    const [selected, setSelected] = useState<string | null>(initialDefault);
     return (
       <>
         <output data-testid="default">{selected ?? "none"}</output>
@@ -26,6 +30,7 @@ describe("the design-system manager", () => {
           designSystems={list}
           selectedDesignSystemId={selected}
           setSelectedDesignSystemId={setSelected}
+          initialEditingId={initialEditingId}
           createDesignSystem={async () => A}
           updateDesignSystem={
             update ??
@@ -85,5 +90,46 @@ describe("the design-system manager", () => {
     expect(screen.getByTestId("default")).toHaveTextContent("none");
     expect(screen.getByLabelText(/名称/)).toHaveValue("Beta");
     expect(screen.getByRole("button", { name: "设为默认" })).toBeInTheDocument();
+  });
+
+  it("shows the stored, trimmed name after a save and keeps the form's record when the default moves", async () => {
+    const user = userEvent.setup();
+    render(<Manager initialDefault="b" />);
+    const name = () => screen.getByLabelText(/名称/);
+    expect(name()).toHaveValue("Beta");
+    await user.type(name(), "  ");
+    await user.click(screen.getByRole("button", { name: "保存修改" }));
+    expect(name()).toHaveValue("Beta");
+    expect(screen.getByRole("button", { name: "已保存" })).toBeDisabled();
+
+    await user.click(screen.getByRole("button", { name: "取消默认" }));
+    expect(screen.getByTestId("default")).toHaveTextContent("none");
+    expect(name()).toHaveValue("Beta");
+  });
+
+  it("follows a new initial record, and keeps the user's choice until another one arrives", async () => {
+    const user = userEvent.setup();
+    const { rerender } = render(<Manager initialEditingId="a" />);
+    expect(screen.getByLabelText(/名称/)).toHaveValue("Alpha");
+    rerender(<Manager initialEditingId="b" />);
+    expect(screen.getByLabelText(/名称/)).toHaveValue("Beta");
+    await user.type(screen.getByLabelText(/生成指令/), "!");
+    rerender(<Manager initialEditingId="b" />);
+    expect(screen.getByLabelText(/生成指令/)).toHaveValue("blue!");
+    rerender(<Manager initialEditingId={null} />);
+    expect(screen.getByLabelText(/名称/)).toHaveValue("Beta");
+  });
+
+  it("keeps the default when another record is deleted", async () => {
+    const user = userEvent.setup();
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    render(<Manager />);
+    await user.click(screen.getByRole("combobox", { name: "设计系统" }));
+    await user.click(await screen.findByRole("option", { name: "Beta" }));
+    expect(screen.getByLabelText(/名称/)).toHaveValue("Beta");
+    await user.click(screen.getByRole("button", { name: "删除" }));
+    expect(screen.getByTestId("default")).toHaveTextContent("a");
+    expect(screen.getByLabelText(/名称/)).toHaveValue("Alpha");
+    expect(screen.getByRole("button", { name: "取消默认" })).toBeInTheDocument();
   });
 });

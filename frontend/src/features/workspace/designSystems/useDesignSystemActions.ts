@@ -1,9 +1,9 @@
 import { useCallback, useState } from "react";
-import toast from "react-hot-toast";
 import type { StoredSettings } from "../settings/settings";
 import type { PersistedSetter } from "../settings/usePersistedState";
 import type { DesignSystemCatalog } from "./useDesignSystemCatalog";
 import type { DesignSystemDialogProps } from "./DesignSystemDialog";
+import { runWithToast } from "./runWithToast";
 
 export interface DesignSystemActions {
   setSelectedDesignSystemId: (id: string | null) => void;
@@ -36,14 +36,14 @@ export function useDesignSystemActions(
   // Not guarded on purpose: two quick choices make two records.
   const addNewDesignSystem = useCallback(async () => {
     const wasEmpty = designSystems.length === 0;
-    try {
-      const created = await createDesignSystem(`Design system ${designSystems.length + 1}`, "");
-      if (wasEmpty) setSelectedDesignSystemId(created.id);
-      openDesignSystemManager(created.id);
-    } catch (error) {
-      console.error("Failed to create design system", error);
-      toast.error("Could not create design system.");
-    }
+    await runWithToast(
+      async () => {
+        const created = await createDesignSystem(`Design system ${designSystems.length + 1}`, "");
+        if (wasEmpty) setSelectedDesignSystemId(created.id);
+        openDesignSystemManager(created.id);
+      },
+      { log: "Failed to create design system", toast: "Could not create design system." },
+    );
   }, [designSystems.length, createDesignSystem, setSelectedDesignSystemId, openDesignSystemManager]);
 
   return {

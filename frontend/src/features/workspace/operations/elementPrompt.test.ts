@@ -1,8 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { elementFacts } from "./elementFacts";
+import { elementFacts, elementFactsSource, LOCATION_LIMITS } from "./elementFacts";
 import {
   buildElementEditPrompt,
   describeElementLocation,
+  LOCATION_MAX_CLASSES,
+  LOCATION_MAX_DEPTH,
   SELECTED_HTML_MAX_CHARS,
   TRUNCATION_MARK,
 } from "./elementPrompt";
@@ -100,7 +102,7 @@ describe("describeElementLocation", () => {
       '<div class="row  cta   wide x-extra"><button class="b">Go</button><button class="b">Go</button><button class="b">Go</button></div>',
     );
     const second = doc.querySelectorAll("button")[1];
-    const facts = elementFacts(second);
+    const facts = elementFacts(second, LOCATION_LIMITS);
     expect(facts).toMatchObject({ tagName: "button", sameMarkupCount: 3, sameMarkupPosition: 2 });
     expect(describeElementLocation(facts)).toBe(
       "Element location: body > div.row.cta.wide > button.b\n" +
@@ -113,14 +115,24 @@ describe("describeElementLocation", () => {
     const doc = documentOf(
       "<s1><s2><s3><s4><s5><s6><s7><em class='deep'>x</em></s7></s6></s5></s4></s3></s2></s1>",
     );
-    const facts = elementFacts(doc.querySelector("em")!);
+    const facts = elementFacts(doc.querySelector("em")!, LOCATION_LIMITS);
     expect(facts.path).toEqual(["s3", "s4", "s5", "s6", "s7", "em.deep"]);
     expect(facts.sameMarkupCount).toBe(1);
   });
 
+  it("carries the prompt's limits into the source text a previewed document runs", () => {
+    const doc = documentOf(
+      "<s1><s2><s3><s4><s5><s6><s7><em class='a b c d'>x</em></s7></s6></s5></s4></s3></s2></s1>",
+    );
+    const run = new Function("element", `return (${elementFactsSource()})(element);`);
+    const facts = run(doc.querySelector("em")) as ReturnType<typeof elementFacts>;
+    expect(facts.path).toHaveLength(LOCATION_MAX_DEPTH);
+    expect(facts.path.at(-1)!.split(".")).toHaveLength(1 + LOCATION_MAX_CLASSES);
+  });
+
   it("counts only elements with the same tag and exactly the same markup", () => {
     const doc = documentOf('<p class="a">x</p><p class="a">x </p><div class="a">x</div>');
-    expect(elementFacts(doc.querySelector("p")!)).toMatchObject({
+    expect(elementFacts(doc.querySelector("p")!, LOCATION_LIMITS)).toMatchObject({
       sameMarkupCount: 1,
       sameMarkupPosition: 1,
     });

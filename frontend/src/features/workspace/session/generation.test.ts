@@ -6,7 +6,13 @@ import { useAppStore } from "../stores/appStore";
 import { userMessage } from "../stores/projectHelpers";
 import { useProjectStore } from "../stores/projectStore";
 import type { Commit } from "../types";
-import { cancelCodeGeneration, resetSessionsForTests, startGeneration } from "./generation";
+import {
+  cancelCodeGeneration,
+  resetProject,
+  resetSessionsForTests,
+  startGeneration,
+  UNFINISHED_OPTION_TEXT,
+} from "./generation";
 import type { GenerationContext, GenerationInput } from "./request";
 import { GENERATION_CANCELLED_TEXT, GENERIC_GENERATION_ERROR } from "./socket";
 import { MockWebSocket } from "../testing/MockWebSocket";
@@ -163,11 +169,21 @@ describe("the end of a session", () => {
     expect(headCommit()!.variants.every((v) => v.errorMessage === GENERIC_GENERATION_ERROR)).toBe(true);
   });
 
-  it("a normal close keeps options that never finished generating", () => {
-    startGeneration(createInput(), context());
-    MockWebSocket.latest().open();
-    MockWebSocket.latest().end(1000);
-    expect(headCommit()!.variants.map((v) => v.status)).toEqual(["generating", "generating"]);
+  it("a normal close fails the options the backend never finished, and only those", () => {
+    startGeneration(createInput(), context({ ...DEFAULT_SETTINGS, numVariants: 4 }));
+    const ws = MockWebSocket.latest();
+    ws.open();
+    ws.receive({ type: "variantComplete", variantIndex: 0 });
+    ws.receive({ type: "variantError", variantIndex: 1, value: "Model overloaded" });
+    ws.receive({ type: "chunk", value: "<p>half", variantIndex: 2 });
+    ws.end(1000);
+    expect(headCommit()!.variants.map((v) => [v.status, v.errorMessage, v.code])).toEqual([
+      ["complete", undefined, ""],
+      ["error", "Model overloaded", ""],
+      ["error", UNFINISHED_OPTION_TEXT, "<p>half"],
+      ["error", UNFINISHED_OPTION_TEXT, ""],
+    ]);
+    expect(app().appState).toBe("CODE_READY");
   });
 
   it("the backend's error message is toasted and changes nothing else", () => {
@@ -222,6 +238,97 @@ describe("cancelling", () => {
     expect(app().appState).toBe("CODING");
     expect(headCommit()!.inputs!.text).toBe("second");
     expect(headCommit()!.variants[0].agentEvents[0].status).toBe("running");
+  });
+});
+
+describe("every open socket", () => {
+  function twoStreamingEdits() {
+    finishedCreate();
+    startGeneration(editInput("one"), context());
+    const older = MockWebSocket.latest();
+    older.open();
+    startGeneration(editInput("two"), context());
+    const newer = MockWebSocket.latest();
+    newer.open();
+    return { older, newer };
+  }
+
+  it.each([
+    ["a cancel", () => cancelCodeGeneration()],
+    ["a reset (new project, new create)", () => resetProject()],
+  ])("is closed with 4333 by %s, the earlier session's included", (_case, stop) => {
+    const { older, newer } = twoStreamingEdits();
+    stop();
+    expect([older.clientCloseCode, newer.clientCloseCode]).toEqual([4333, 4333]);
+  });
+
+  it("but not by a new edit, and a closed socket is not closed again", () => {
+    const { older, newer } = twoStreamingEdits();
+    expect(older.clientCloseCode).toBeUndefined();
+    older.end(1000);
+    cancelCodeGeneration();
+    expect(older.clientCloseCode).toBeUndefined();
+    expect(newer.clientCloseCode).toBe(4333);
+  });
+
+  it("a superseded session's normal close fails its unfinished options too", () => {
+    const { older } = twoStreamingEdits();
+    const olderHash = Object.values(project().commits).find((c) => c.inputs?.text === "one")!.hash;
+    older.receive({ type: "variantComplete", variantIndex: 1 });
+    older.end(1000);
+    expect(project().commits[olderHash].variants.map((v) => v.status)).toEqual(["error", "complete"]);
+    expect(app().appState).toBe("CODING");
+  });
+});
+
+describe("streamed chunks", () => {
+  function streamingCreate() {
+    startGeneration(createInput(), context());
+    const ws = MockWebSocket.latest();
+    ws.open();
+    return ws;
+  }
+  const codes = () => headCommit()!.variants.map((v) => v.code);
+
+  it("land together at the next frame, one store update for many chunks", async () => {
+    const ws = streamingCreate();
+    let updates = 0;
+    const unsubscribe = useProjectStore.subscribe(() => updates++);
+    for (let i = 0; i < 50; i++) ws.receive({ type: "chunk", value: `<p>${i}</p>`, variantIndex: i % 2 });
+    expect(codes()).toEqual(["", ""]);
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    unsubscribe();
+    expect(updates).toBe(1);
+    const expected = (parity: number) =>
+      Array.from({ length: 50 }, (_, i) => i)
+        .filter((i) => i % 2 === parity)
+        .map((i) => `<p>${i}</p>`)
+        .join("");
+    expect(codes()).toEqual([expected(0), expected(1)]);
+  });
+
+  it("are in place before any later message is applied", () => {
+    const ws = streamingCreate();
+    ws.receive({ type: "chunk", value: "<p>", variantIndex: 0 });
+    ws.receive({ type: "chunk", value: "hi</p>", variantIndex: 0 });
+    ws.receive({ type: "variantComplete", variantIndex: 0 });
+    ws.receive({ type: "chunk", value: "old", variantIndex: 1 });
+    ws.receive({ type: "setCode", value: "new", variantIndex: 1 });
+    ws.receive({ type: "chunk", value: "!", variantIndex: 1 });
+    ws.end(1000);
+    expect(headCommit()!.variants[0].history.at(-1)).toMatchObject({ role: "assistant", text: "<p>hi</p>" });
+    expect(codes()).toEqual(["<p>hi</p>", "new!"]);
+  });
+
+  it("of a session whose version a newer one commits still reach it", () => {
+    const parent = finishedCreate();
+    startGeneration(editInput("one"), context(), parent);
+    const older = MockWebSocket.latest();
+    const olderHash = project().head!;
+    older.open();
+    older.receive({ type: "chunk", value: "<b>", variantIndex: 0 });
+    startGeneration(editInput("two"), context(), parent);
+    expect(project().commits[olderHash].variants[0].code).toBe("<b>");
   });
 });
 

@@ -1,3 +1,4 @@
+import toast from "react-hot-toast";
 import { useAppStore } from "../stores/appStore";
 import { assistantMessage, copyHistory, createCommit } from "../stores/projectHelpers";
 import { useProjectStore } from "../stores/projectStore";
@@ -9,14 +10,18 @@ import {
   type GenerationContext,
   type GenerationInput,
 } from "./request";
+import { flushChunks, queueChunk, resetChunkQueueForTests } from "./chunkQueue";
 import {
   GENERATION_CANCELLED_TEXT,
   GENERIC_GENERATION_ERROR,
   openGenerationSocket,
   type CancelReason,
-  type GenerationCallbacks,
-  type SocketSlot,
+  type GenerationEvent,
+  type SocketRegistry,
 } from "./socket";
+
+/** The error text of an option the backend left unfinished when it closed normally. */
+export const UNFINISHED_OPTION_TEXT = "The generation ended before this option was finished.";
 
 /** Per option, the id of its latest open event of one kind. */
 type Tracker = Map<number, string>;
@@ -33,17 +38,17 @@ interface Trackers {
  * newer one.
  */
 export interface GenerationSession {
-  readonly token: number;
   readonly hash: string;
   readonly kind: "create" | "edit";
   readonly trackers: Trackers;
+  /** The options that received "variantComplete". */
+  readonly completed: Set<number>;
 }
 
 // Module-level, beside the stores: a generation outlives the page that started it, and coming back
 // to the route can still cancel it.
-export const socketSlot: SocketSlot = { current: null };
+export const openSockets: SocketRegistry = { open: new Set() };
 let activeSession: GenerationSession | null = null;
-let nextToken = 1;
 
 export function currentSession(): GenerationSession | null {
   return activeSession;
@@ -95,9 +100,13 @@ export function closeOpenAgentEvents(
   });
 }
 
-/** Stops the latest session; its end follows from the close. */
+/**
+ * Stops every session of the page, the latest and any earlier one still streaming into its
+ * committed version (which would otherwise keep generating at the user's cost); each one's end
+ * follows from its close.
+ */
 export function cancelCodeGeneration() {
-  socketSlot.current?.cancel();
+  for (const socket of [...openSockets.open]) socket.cancel();
 }
 
 /** Cancels and empties the project. */
@@ -172,82 +181,132 @@ function endSession(session: GenerationSession, reason: CancelReason | null, mes
   if (!wasLatest) {
     // A newer session owns the phase and the head; an unfinished option of this one is marked so
     // that it does not spin for ever.
-    if (reason === null) return;
     const text =
-      reason === "user_cancelled" ? GENERATION_CANCELLED_TEXT : (message ?? GENERIC_GENERATION_ERROR);
-    markUnfinished(commit, text);
+      reason === null
+        ? UNFINISHED_OPTION_TEXT
+        : reason === "user_cancelled"
+          ? GENERATION_CANCELLED_TEXT
+          : (message ?? GENERIC_GENERATION_ERROR);
+    markUnfinished(session, commit, text);
     return;
   }
 
   if (reason === null) {
+    markUnfinished(session, commit, UNFINISHED_OPTION_TEXT);
     app().setAppState("CODE_READY");
   } else if (failed && session.kind === "create") {
-    markUnfinished(commit, message ?? GENERIC_GENERATION_ERROR);
+    markUnfinished(session, commit, message ?? GENERIC_GENERATION_ERROR);
     app().setAppState("CODE_READY");
   } else {
     discardGeneration(session.hash);
   }
 }
 
-function markUnfinished(commit: Commit, text: string) {
+function markUnfinished(session: GenerationSession, commit: Commit, text: string) {
   commit.variants.forEach((variant, index) => {
-    if (variant.status === "generating") project().updateVariantStatus(commit.hash, index, "error", text);
+    if (variant.status === "generating" && !session.completed.has(index))
+      project().updateVariantStatus(commit.hash, index, "error", text);
   });
 }
 
-function callbacksFor(session: GenerationSession): GenerationCallbacks {
+/** The toasts of a session, all from here; they show whether or not its version still exists. */
+function toastFor(event: GenerationEvent) {
+  if (event.type === "error") toast.error(event.message || GENERIC_GENERATION_ERROR);
+  else if (event.type === "socketError") toast.error(GENERIC_GENERATION_ERROR);
+  else if (event.type === "end" && event.reason === "user_cancelled")
+    toast.success(GENERATION_CANCELLED_TEXT);
+  else if (event.type === "end" && event.reason === "connection_error") toast.error(GENERIC_GENERATION_ERROR);
+}
+
+function completeOption(session: GenerationSession, index: number) {
   const { hash } = session;
-  return {
-    onChange: (text, index) => project().appendCommitCode(hash, index, text),
-    onSetCode: (code, index) => project().setCommitCode(hash, index, code),
-    onStatusUpdate: () => {},
-    onVariantComplete: (index) => {
-      console.log("Variant " + index + " complete event received");
-      project().updateVariantStatus(hash, index, "complete");
-      const commit = commitOf(session);
-      const code = commit?.variants[index]?.code ?? "";
-      if (code.trim() !== "") project().appendVariantHistoryMessage(hash, index, assistantMessage(code));
-      finishOption(session, index, "complete");
-      if (commit && commit.type === "ai_edit" && samePendingEdit(commit)) {
-        app().setUpdateInstruction("");
-        app().setUpdateImages([]);
-      }
-    },
-    onVariantError: (index, message) => {
-      console.error("Error in variant " + index, message);
-      project().updateVariantStatus(hash, index, "error", message);
-      finishOption(session, index, "error");
-    },
-    onVariantCount: (count) => project().resizeVariants(hash, count),
-    onVariantModels: (models) => project().setVariantModels(hash, models),
-    onThinking: (text, index, id) => startEvent(session, "thinking", text, index, id),
-    onAssistant: (text, index, id) => startEvent(session, "assistant", text, index, id),
-    onToolStart: (data, index, id) => {
-      finishTracked(session, "thinking", index, "complete", id);
-      finishTracked(session, "assistant", index, "complete", id);
-      project().startAgentEvent(hash, index, {
-        id,
-        type: "tool",
-        status: "running",
-        toolName:
-          typeof data.name === "string" ? data.name : data.name === undefined ? undefined : String(data.name),
-        input: data.input,
-        content: "",
-        startedAt: Date.now(),
-      });
-      session.trackers.tool.set(index, id);
-    },
-    onToolResult: (data, index, id) => {
-      project().finishAgentEvent(hash, index, id, {
-        status: data.ok === false ? "error" : "complete",
-        output: data.output,
-        endedAt: Date.now(),
-      });
-      if (session.trackers.tool.get(index) === id) session.trackers.tool.delete(index);
-    },
-    onCancel: (reason, message) => endSession(session, reason, message),
-    onComplete: () => endSession(session, null),
-  };
+  console.log("Variant " + index + " complete event received");
+  session.completed.add(index);
+  project().updateVariantStatus(hash, index, "complete");
+  const commit = commitOf(session);
+  const code = commit?.variants[index]?.code ?? "";
+  if (code.trim() !== "") project().appendVariantHistoryMessage(hash, index, assistantMessage(code));
+  finishOption(session, index, "complete");
+  if (commit && commit.type === "ai_edit" && samePendingEdit(commit)) {
+    app().setUpdateInstruction("");
+    app().setUpdateImages([]);
+  }
+}
+
+function startTool(session: GenerationSession, index: number, id: string, data: Record<string, unknown>) {
+  finishTracked(session, "thinking", index, "complete", id);
+  finishTracked(session, "assistant", index, "complete", id);
+  project().startAgentEvent(session.hash, index, {
+    id,
+    type: "tool",
+    status: "running",
+    toolName:
+      typeof data.name === "string" ? data.name : data.name === undefined ? undefined : String(data.name),
+    input: data.input,
+    content: "",
+    startedAt: Date.now(),
+  });
+  session.trackers.tool.set(index, id);
+}
+
+function finishTool(session: GenerationSession, index: number, id: string, data: Record<string, unknown>) {
+  project().finishAgentEvent(session.hash, index, id, {
+    status: data.ok === false ? "error" : "complete",
+    output: data.output,
+    endedAt: Date.now(),
+  });
+  if (session.trackers.tool.get(index) === id) session.trackers.tool.delete(index);
+}
+
+/** Every event of a session is applied here, one at a time, in arrival order. */
+function applyEvent(session: GenerationSession, event: GenerationEvent) {
+  // Chunks wait for the next frame; anything else first lets the chunks before it land.
+  if (event.type !== "chunk") flushChunks();
+  toastFor(event);
+  const { hash } = session;
+  switch (event.type) {
+    case "chunk":
+      queueChunk(hash, event.index, event.text);
+      break;
+    case "setCode":
+      project().setCommitCode(hash, event.index, event.code);
+      break;
+    case "status":
+      break; // accepted, not shown
+    case "variantComplete":
+      completeOption(session, event.index);
+      break;
+    case "variantError":
+      console.error("Error in variant " + event.index, event.message);
+      project().updateVariantStatus(hash, event.index, "error", event.message);
+      finishOption(session, event.index, "error");
+      break;
+    case "variantCount":
+      console.log("Backend is using " + event.count + " variants");
+      project().resizeVariants(hash, event.count);
+      break;
+    case "variantModels":
+      project().setVariantModels(hash, event.models);
+      break;
+    case "thinking":
+    case "assistant":
+      startEvent(session, event.type, event.text, event.index, event.eventId);
+      break;
+    case "toolStart":
+      startTool(session, event.index, event.eventId, event.data);
+      break;
+    case "toolResult":
+      finishTool(session, event.index, event.eventId, event.data);
+      break;
+    case "error":
+      console.error("Error generating code", event.message);
+      break;
+    case "socketError":
+      break; // the close that follows ends the session
+    case "end":
+      endSession(session, event.reason, event.message);
+      break;
+  }
 }
 
 /** Starts a session for a new version: a create, or an edit of `parentHash` (the head by default). */
@@ -268,29 +327,35 @@ export function startGeneration(
   const commit = createCommit({
     type: isCreate ? "ai_create" : "ai_edit",
     parentHash: isCreate ? null : parentHash,
-    inputs: input.prompt,
+    inputs:
+      isCreate && input.isAssetExtractionEnabled !== undefined
+        ? { ...input.prompt, isAssetExtractionEnabled: input.isAssetExtractionEnabled }
+        : input.prompt,
     variants,
   });
 
-  // The earlier session's version is about to be committed and take no more writes: end its events.
+  // The earlier session's version is about to be committed and take no more writes: its chunks
+  // that have arrived land first, and its events end.
+  flushChunks();
   if (activeSession) closeOpenAgentEvents("complete", activeSession);
 
   project().addCommit(commit);
   project().setHead(commit.hash);
 
   const session: GenerationSession = {
-    token: nextToken++,
     hash: commit.hash,
     kind: isCreate ? "create" : "edit",
     trackers: { thinking: new Map(), assistant: new Map(), tool: new Map() },
+    completed: new Set(),
   };
   activeSession = session;
-  openGenerationSocket(socketSlot, request, callbacksFor(session));
+  openGenerationSocket(openSockets, request, (event) => applyEvent(session, event));
   return session;
 }
 
 /** Forgets the session slot; for tests, as a reload would. */
 export function resetSessionsForTests() {
-  socketSlot.current = null;
+  openSockets.open.clear();
   activeSession = null;
+  resetChunkQueueForTests();
 }

@@ -116,6 +116,59 @@ describe("writes to options", () => {
     expect(after[v2].variants[1].history).toBe(before[v2].variants[1].history);
   });
 
+  it("a batch of appends yields the text of the appends one by one, in one update of the touched path", () => {
+    const chunks: [number, string][] = [
+      [0, "<main>"],
+      [2, "<nav>"],
+      [0, "<h1>Hi</h1>"],
+      [2, ""],
+      [0, "</main>"],
+      [2, "</nav>"],
+    ];
+    const [other, streamed] = addVersions({}, { variants: [{ code: "a" }, { code: "b" }, { code: "c" }] });
+    const start = store().commits;
+    for (const [index, text] of chunks) store().appendCommitCode(streamed, index, text);
+    const oneByOne = store().commits[streamed].variants.map((v) => v.code);
+
+    useProjectStore.setState({ commits: start });
+    const joined = new Map<number, string>();
+    for (const [index, text] of chunks) joined.set(index, (joined.get(index) ?? "") + text);
+    let updates = 0;
+    const unsubscribe = useProjectStore.subscribe(() => updates++);
+    store().appendCommitCodes(new Map([[streamed, joined]]));
+    unsubscribe();
+
+    const after = store().commits;
+    expect(updates).toBe(1);
+    expect(after[streamed].variants.map((v) => v.code)).toEqual(oneByOne);
+    expect(after[other]).toBe(start[other]);
+    expect(after[streamed].variants[1]).toBe(start[streamed].variants[1]);
+    expect(after[streamed].variants[0].history).toBe(start[streamed].variants[0].history);
+  });
+
+  it("a batch for committed or missing versions and unknown options leaves the store as it was", () => {
+    const [committed] = addVersions({}, {});
+    const before = store();
+    store().appendCommitCodes(
+      new Map([
+        [committed, new Map([[0, "x"]])],
+        ["missing", new Map([[0, "x"]])],
+      ]),
+    );
+    store().appendCommitCodes(
+      new Map([
+        [
+          store().latestCommitHash!,
+          new Map([
+            [7, "x"],
+            [0, ""],
+          ]),
+        ],
+      ]),
+    );
+    expect(store()).toBe(before);
+  });
+
   it.each([
     ["appendCommitCode", (h: string) => store().appendCommitCode(h, 0, "x")],
     ["setCommitCode", (h: string) => store().setCommitCode(h, 0, "x")],

@@ -25,6 +25,8 @@ export interface ProjectStoreState {
 export type NewCommit = Omit<Commit, "variants"> & { variants: NewVariant[] };
 export type NewVariant = Pick<Variant, "code"> & Partial<Omit<Variant, "code">>;
 
+export type CodeAppends = ReadonlyMap<string, ReadonlyMap<number, string>>;
+
 export type AgentEventPatch = Partial<Omit<AgentEvent, "id">>;
 
 export interface ProjectStore extends ProjectStoreState {
@@ -37,6 +39,8 @@ export interface ProjectStore extends ProjectStoreState {
   removeCommit: (hash: string) => void;
   resetCommits: () => void;
   appendCommitCode: (hash: string, index: number, text: string) => void;
+  /** Many appends in one update: per version, per option, the text to append. */
+  appendCommitCodes: (batch: CodeAppends) => void;
   setCommitCode: (hash: string, index: number, code: string) => void;
   appendVariantHistoryMessage: (hash: string, index: number, message: HistoryMessage) => void;
   updateSelectedVariantIndex: (hash: string, index: number) => void;
@@ -200,6 +204,28 @@ export const useProjectStore = create<ProjectStore>()((set, get) => ({
     set((s) =>
       text === "" ? s : withVariant(s, hash, index, "uncommitted", (v) => ({ ...v, code: v.code + text })),
     ),
+
+  // One copy of the version map, of each touched version and option list, and of each touched
+  // option: the cost follows the chunks, not the number of them nor the text received so far.
+  appendCommitCodes: (batch) =>
+    set((s) => {
+      let commits: Record<string, Commit> | null = null;
+      for (const [hash, parts] of batch) {
+        const commit = s.commits[hash];
+        if (!commit || commit.isCommitted) continue;
+        let variants: Variant[] | null = null;
+        for (const [index, text] of parts) {
+          const variant = commit.variants[index];
+          if (!variant || text === "") continue;
+          variants ??= commit.variants.slice();
+          variants[index] = { ...variant, code: variant.code + text };
+        }
+        if (!variants) continue;
+        commits ??= { ...s.commits };
+        commits[hash] = { ...commit, variants };
+      }
+      return commits ? { commits } : s;
+    }),
 
   setCommitCode: (hash, index, code) =>
     set((s) => withVariant(s, hash, index, "uncommitted", (v) => (v.code === code ? v : { ...v, code }))),
