@@ -1,7 +1,7 @@
 """The stand-in backend as the streaming bench runs it: `main:app` of services/backend, wrapped so
 that the wall-clock times of the first and last `chunk` message it sends are known.
 
-    ORVANE_TEST_CONTROL=1 python3 -m uvicorn stream_backend:app --app-dir shell/bench --port 7001
+    python3 -m uvicorn stream_backend:app --app-dir shell/bench --port 7001
 
 GET /__bench__/chunks answers {"count", "firstMs", "lastMs"} (epoch milliseconds, the clock a
 page reads as performance.timeOrigin + performance.now()); POST /__bench__/reset clears them."""
@@ -16,7 +16,10 @@ BACKEND_DIR = Path(os.environ.get("ORVANE_BENCH_BACKEND_DIR",
 sys.path.insert(0, str(BACKEND_DIR))
 os.chdir(BACKEND_DIR)
 
-from main import app as backend_app  # noqa: E402  (after the path is set)
+from app import build_app, setup_logging  # noqa: E402  (after the path is set)
+
+setup_logging()
+backend_app = build_app(test_control=True)
 
 chunks = {"count": 0, "firstMs": None, "lastMs": None}
 

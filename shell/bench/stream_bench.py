@@ -226,7 +226,7 @@ def main():
     env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "WEBKIT_", "DBUS_"))}
     env.update(DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
     backend = subprocess.Popen(["/usr/bin/python3", "-m", "uvicorn", "stream_backend:app", "--app-dir", str(HERE),
-                                "--host", "127.0.0.1", "--port", "7001"], env=dict(env, ORVANE_TEST_CONTROL="1"),
+                                "--host", "127.0.0.1", "--port", "7001"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for(lambda: port_open(7001), 30, "the bench backend")
