@@ -1,8 +1,8 @@
 // Put into the generator page before a streaming run (the same in Chromium and in WebKit).
 // Records long tasks (Chromium's longtask entries where they exist), gaps between animation
 // frames longer than 50 ms (WebKit has no longtask entries; a blocked main thread shows there
-// as a missing frame), and the wall-clock time of the first frame in which all four options end
-// with their last code (the scenario's tails). Times are epoch ms (performance.timeOrigin + t).
+// as a missing frame), and the wall-clock time of the first frame in which the preview shows the
+// selected option's last code (the scenario's tail). Times are epoch ms (performance.timeOrigin + t).
 (() => {
   const LONG = 50;
   const tails = [1, 2, 3, 4].map((n) => `<!-- end of option ${n} -->\n</body></html>`);
@@ -17,9 +17,11 @@
   } catch (e) {
     probe.hasLongTask = false;
   }
+  // On screen means in the preview: the document the desktop preview frame was given holds the
+  // selected (first) option's last code. Pages without that frame fall back to the page's text.
   const shown = () => {
-    const codes = document.querySelectorAll("[data-testid=variant-code]");
-    if (codes.length) return codes.length === 4 && [...codes].every((el, i) => (el.textContent || "").endsWith(tails[i]));
+    const frame = document.getElementById("preview-desktop");
+    if (frame) return (frame.getAttribute("srcdoc") || "").includes(tails[0]);
     const text = document.body.textContent || "";
     return tails.every((tail) => text.includes(tail));
   };
