@@ -120,7 +120,9 @@ function OptionView({ index }: { index: number }) {
         <span>方案 {index + 1}</span>
         <span data-testid="variant-status">{variant.status}</span>
       </div>
-      {variant.errorMessage && <p className="text-sm text-red-600">{variant.errorMessage}</p>}
+      {variant.errorMessage && (
+        <p className="text-sm text-red-600 dark:text-red-400">{variant.errorMessage}</p>
+      )}
       <pre data-testid="variant-code" className="max-h-80 overflow-auto whitespace-pre-wrap text-xs">
         {variant.code}
       </pre>
