@@ -6,10 +6,8 @@ export { PromptReportsPage } from "./PromptReportsPage";
 export { AgentRunsPage } from "./AgentRunsPage";
 export { EvalSessionsPage } from "./EvalSessionsPage";
 export { InputComparePage } from "./InputComparePage";
+export { BestOfNPage } from "./BestOfNPage";
 
-export function BestOfNPage() {
-  return <PlaceholderPage title="Best of N" />;
-}
 export function CompareSessionsPage() {
   return <PlaceholderPage title="Compare" />;
 }
