@@ -6,6 +6,7 @@ import { DesignSystemSelect } from "./designSystems/DesignSystemSelect";
 import { useGeneratorSettings } from "./page/useGeneratorSettings";
 import { useAppStore } from "./stores/appStore";
 import { useHeadVariant, useHeadVariantCount } from "./stores/headSelectors";
+import { VariantsPanel } from "./variants/VariantsPanel";
 
 /** The generator's working surface for now: describe, generate, cancel, watch the options stream. */
 export default function GeneratorPage() {
@@ -50,18 +51,11 @@ export default function GeneratorPage() {
         >
           生成
         </button>
-        <button
-          type="button"
-          className="rounded border border-zinc-300 px-4 py-1.5 disabled:opacity-50 dark:border-zinc-700"
-          disabled={appState !== "CODING"}
-          onClick={cancelCodeGeneration}
-        >
-          取消全部生成
-        </button>
         <span data-testid="app-state" className="font-mono text-sm">
           {appState}
         </span>
       </div>
+      {optionCount > 0 && <VariantsPanel onRetry={operations.regenerate} onCancel={cancelCodeGeneration} />}
       {optionCount > 0 && (
         <ol className="grid gap-3 md:grid-cols-2" aria-label="方案">
           {Array.from({ length: optionCount }, (_, index) => (
