@@ -8,9 +8,18 @@ export class GeneratorRegion {
     return this.page.goto("/tools/pictoloom");
   }
 
-  /** Types a description and starts a text create, on the page as it is. */
+  /**
+   * Types a description and starts a text create: from the start screen's description tab while
+   * nothing is made yet, else from the bare controls.
+   */
   async generateFromText(text: string): Promise<void> {
-    await this.page.getByLabel("描述").fill(text);
+    await expect(this.phase()).toBeVisible();
+    if ((await this.phase().textContent()) === "INITIAL") {
+      await this.page.getByRole("tab", { name: "文字描述" }).click();
+      await this.page.getByLabel("界面描述").fill(text);
+    } else {
+      await this.page.getByLabel("描述", { exact: true }).fill(text);
+    }
     await this.page.getByRole("button", { name: "生成", exact: true }).click();
   }
 
@@ -34,6 +43,11 @@ export class GeneratorRegion {
 
   status(n: number): Locator {
     return this.option(n).getByTestId("variant-status");
+  }
+
+  /** The start screen's description tab, which shows the full design-system select. */
+  openDescriptionTab(): Promise<void> {
+    return this.page.getByRole("tab", { name: "文字描述" }).click();
   }
 
   /** The design-system select in its full form without a selection. */

@@ -24,7 +24,9 @@ test("the manager creates, renames, refuses a blank name, survives a failed save
   generator,
   settingsPanel,
 }) => {
-  // The select's add-new: the first design system becomes the default and opens in the manager.
+  // The select's add-new (the start screen's description tab shows it): the first design system
+  // becomes the default and opens in the manager.
+  await generator.openDescriptionTab();
   await generator.addDesignSystemSelect().click();
   await page.getByRole("option", { name: "+ 新建设计系统…" }).click();
   await expect(dialog(page)).toBeVisible();
@@ -117,6 +119,7 @@ test("a catalogue that failed to load at the opening loads when the select is op
   await page.reload();
   await expect(page.getByText("Could not load design systems from the backend.")).toBeVisible();
 
+  await generator.openDescriptionTab();
   await generator.addDesignSystemSelect().click();
   await expect(page.getByRole("option", { name: "Brand" })).toBeVisible();
   await page.keyboard.press("Escape");

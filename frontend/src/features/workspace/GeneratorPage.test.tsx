@@ -20,7 +20,8 @@ describe("the generator page", () => {
   it("streams a text create into its options, and a generation started before leaving can be cancelled after coming back", async () => {
     const user = userEvent.setup();
     const first = render(<GeneratorPage />);
-    await user.type(screen.getByLabelText("描述"), "A landing page for a bakery");
+    await user.click(screen.getByRole("tab", { name: "文字描述" }));
+    await user.type(screen.getByLabelText("界面描述"), "A landing page for a bakery");
     await user.click(screen.getByRole("button", { name: "生成" }));
 
     const ws = MockWebSocket.latest();

@@ -41,6 +41,12 @@ export interface Prompt {
   selectedElementHtml?: string;
 }
 
+/** What a version was made from: its prompt, and for a create its asset-extraction choice. */
+export interface CommitInputs extends Prompt {
+  /** A create's choice as sent ("image": the user's, "video": false); absent for edits and text. */
+  isAssetExtractionEnabled?: boolean;
+}
+
 export interface AgentEvent {
   id: string;
   type: AgentEventType;
@@ -68,7 +74,7 @@ export interface Commit {
   hash: string;
   parentHash: string | null;
   type: CommitType;
-  inputs: Prompt | null;
+  inputs: CommitInputs | null;
   variants: Variant[];
   selectedVariantIndex: number;
   isCommitted: boolean;

@@ -64,7 +64,7 @@ beforeEach(() => {
 
 describe("guards", () => {
   const importThenBreak = (mutate: (c: Commit) => void) => () => {
-    ops.importFromCode("<p>x</p>", Stack.HTML_CSS);
+    ops.importFromCode({ code: "<p>x</p>", stack: Stack.HTML_CSS });
     const c = head();
     mutate(c);
     MockWebSocket.instances = [];
@@ -102,7 +102,7 @@ describe("guards", () => {
     [
       "a retried edit whose parent lost its option",
       () => {
-        ops.importFromCode("<p>x</p>", Stack.HTML_CSS);
+        ops.importFromCode({ code: "<p>x</p>", stack: Stack.HTML_CSS });
         const c = head();
         useProjectStore.setState({ commits: { [c.hash]: { ...c, selectedVariantIndex: 3 } } });
         MockWebSocket.instances = [];
@@ -136,7 +136,7 @@ function baseEdit(): Commit {
 
 describe("creates", () => {
   it("sends the screenshots, the instruction and the extraction choice", () => {
-    ops.doCreate([PNG, JPG], "image", "like this", false);
+    ops.doCreate({ urls: [PNG, JPG], inputMode: "image", text: "like this", assetExtraction: false });
     const request = sent();
     expect(request).toMatchObject({
       generationType: "create",
@@ -154,7 +154,11 @@ describe("creates", () => {
   });
 
   it("sends only the first video and never extracts assets from it", () => {
-    ops.doCreate(["data:video/webm;base64,AAA", "data:video/webm;base64,BBB"], "video", "", true);
+    ops.doCreate({
+      urls: ["data:video/webm;base64,AAA", "data:video/webm;base64,BBB"],
+      inputMode: "video",
+      assetExtraction: true,
+    });
     expect(sent()).toMatchObject({
       inputMode: "video",
       prompt: { text: "", images: [], videos: ["data:video/webm;base64,AAA"] },
@@ -164,15 +168,15 @@ describe("creates", () => {
   });
 
   it("starts nothing for an empty list but still resets the project", () => {
-    ops.importFromCode("<p>old</p>", Stack.HTML_CSS);
-    ops.doCreate([], "image");
+    ops.importFromCode({ code: "<p>old</p>", stack: Stack.HTML_CSS });
+    ops.doCreate({ urls: [], inputMode: "image" });
     expect(MockWebSocket.instances).toHaveLength(0);
     expect(project().commits).toEqual({});
     expect(app().appState).toBe("INITIAL");
   });
 
   it("creates from a description without an extraction field", () => {
-    ops.doCreateFromText("a pricing page");
+    ops.doCreateFromText({ text: "a pricing page" });
     const request = sent();
     expect(request).toMatchObject({
       inputMode: "text",
@@ -194,7 +198,7 @@ describe("edits", () => {
   });
 
   it("continues imported code: an empty history first, then three entries", () => {
-    ops.importFromCode("<main>imported</main>", Stack.REACT_TAILWIND);
+    ops.importFromCode({ code: "<main>imported</main>", stack: Stack.REACT_TAILWIND });
     expect(settings.generatedCodeConfig).toBe(Stack.REACT_TAILWIND);
     expect(app().appState).toBe("CODE_READY");
     expect(MockWebSocket.instances).toHaveLength(0);
@@ -229,7 +233,7 @@ describe("edits", () => {
     "an element edit (%s) sends the block, the full markup, and clears the pick",
     (_, isAttached, withLocation) => {
       attached = isAttached;
-      ops.importFromCode("<button>x</button>", Stack.HTML_TAILWIND);
+      ops.importFromCode({ code: "<button>x</button>", stack: Stack.HTML_TAILWIND });
       const markup = "<button>" + "x".repeat(SELECTED_HTML_MAX_CHARS) + "</button>";
       useAppStore.setState({ inSelectAndEditMode: true, selectedElement: picked(markup) });
 
@@ -249,7 +253,7 @@ describe("edits", () => {
 
 describe("retries", () => {
   it("replays an edit beside the retried version, with the same full text", () => {
-    ops.importFromCode("<p>x</p>", Stack.HTML_TAILWIND);
+    ops.importFromCode({ code: "<p>x</p>", stack: Stack.HTML_TAILWIND });
     const base = project().head!;
     useAppStore.setState({ updateImages: [PNG] });
     ops.doUpdate("make it blue");
@@ -267,20 +271,24 @@ describe("retries", () => {
   });
 
   it("replays a create's own instruction and extraction choice", () => {
-    ops.doCreate([PNG], "image", "like this", false);
+    ops.doCreate({ urls: [PNG], inputMode: "image", text: "like this", assetExtraction: false });
     sent();
     finish("<p>v1</p>");
 
+    // The choice lives in the version's inputs, never in the prompt that is sent.
+    expect(head().inputs?.isAssetExtractionEnabled).toBe(false);
     ops.regenerate();
     expect(confirm).not.toHaveBeenCalled();
-    expect(sent()).toMatchObject({
+    const again = sent();
+    expect(again).toMatchObject({
       prompt: { text: "like this", images: [PNG] },
       isAssetExtractionEnabled: false,
     });
+    expect(again.prompt).not.toHaveProperty("isAssetExtractionEnabled");
   });
 
   it("asks before a create's retry drops later versions, and keeps them when declined", () => {
-    ops.doCreateFromText("a pricing page");
+    ops.doCreateFromText({ text: "a pricing page" });
     sent();
     finish("<p>v1</p>");
     const create = project().head!;

@@ -21,13 +21,33 @@ export interface WorkspaceOperationDeps {
   confirm?: (message: string) => boolean;
 }
 
+/** A create from screenshots or one video. */
+export interface CreateOptions {
+  urls: readonly string[];
+  inputMode: "image" | "video";
+  /** The instruction; empty by default. */
+  text?: string;
+  /** Whether the backend extracts the screenshots' own pictures; on by default, never for a video. */
+  assetExtraction?: boolean;
+}
+
+export interface CreateFromTextOptions {
+  /** The description as typed. */
+  text: string;
+}
+
+export interface ImportOptions {
+  code: string;
+  stack: Stack;
+}
+
 export interface WorkspaceOperations {
-  doCreate: (urls: string[], inputMode: "image" | "video", text?: string, assetExtraction?: boolean) => void;
-  doCreateFromText: (text: string) => void;
+  doCreate: (options: CreateOptions) => void;
+  doCreateFromText: (options: CreateFromTextOptions) => void;
   doUpdate: (instruction: string) => void;
   regenerate: () => void;
   retryEdit: (version: Commit) => void;
-  importFromCode: (code: string, stack: Stack) => void;
+  importFromCode: (options: ImportOptions) => void;
 }
 
 export const TEXTS = {
@@ -47,22 +67,19 @@ export function discardLaterVersionsQuestion(count: number): string {
 const project = () => useProjectStore.getState();
 const app = () => useAppStore.getState();
 
-// A create's asset-extraction choice, by version: "重试" replays the choice the version was made with.
-const assetExtractionByCreate = new Map<string, boolean>();
-
 export function createWorkspaceOperations(deps: WorkspaceOperationDeps): WorkspaceOperations {
   const confirm = deps.confirm ?? ((message: string) => window.confirm(message));
 
-  function doCreate(urls: string[], inputMode: "image" | "video", text = "", assetExtraction = true) {
+  function doCreate({ urls, inputMode, text = "", assetExtraction = true }: CreateOptions) {
     resetProject();
-    project().setReferenceImages(urls);
+    project().setReferenceImages([...urls]);
     project().setInputMode(inputMode);
     if (urls.length === 0) return;
 
     const isImage = inputMode === "image";
-    const input = isImage ? urls : urls.slice(0, 1);
+    const input = isImage ? [...urls] : urls.slice(0, 1);
     const ids = registerPromptAssets(isImage ? "image" : "video", input);
-    const session = startGeneration(
+    startGeneration(
       {
         generationType: "create",
         inputMode,
@@ -72,11 +89,9 @@ export function createWorkspaceOperations(deps: WorkspaceOperationDeps): Workspa
       },
       deps.getContext(),
     );
-    assetExtractionByCreate.clear();
-    assetExtractionByCreate.set(session.hash, assetExtraction);
   }
 
-  function doCreateFromText(text: string) {
+  function doCreateFromText({ text }: CreateFromTextOptions) {
     resetProject();
     project().setInputMode("text");
     project().setInitialPrompt(text);
@@ -146,7 +161,12 @@ export function createWorkspaceOperations(deps: WorkspaceOperationDeps): Workspa
       toast.error(TEXTS.retryOptionMissing);
       return;
     }
-    const prompt = version.inputs ?? { text: "", images: [], videos: [] };
+    // An edit's inputs are its prompt; a create's extraction choice never travels with an edit.
+    const { isAssetExtractionEnabled: _create, ...prompt } = version.inputs ?? {
+      text: "",
+      images: [],
+      videos: [],
+    };
     const imageIds = registerPromptAssets("image", prompt.images ?? []);
     startGeneration(buildUpdateRequest(inputMode, prompt, parent, imageIds), deps.getContext(), parent.hash);
   }
@@ -175,15 +195,21 @@ export function createWorkspaceOperations(deps: WorkspaceOperationDeps): Workspa
     const others = Object.keys(commits).length - 1;
     if (others > 0 && !confirm(discardLaterVersionsQuestion(others))) return;
 
+    // "重试" replays the version's own instruction and extraction choice.
     const text = version.inputs?.text ?? "";
     if (inputMode === "text") {
-      doCreateFromText(version.inputs ? text : initialPrompt);
+      doCreateFromText({ text: version.inputs ? text : initialPrompt });
     } else {
-      doCreate([...referenceImages], inputMode, text, assetExtractionByCreate.get(version.hash) ?? true);
+      doCreate({
+        urls: referenceImages,
+        inputMode,
+        text,
+        assetExtraction: version.inputs?.isAssetExtractionEnabled ?? true,
+      });
     }
   }
 
-  function importFromCode(code: string, stack: Stack) {
+  function importFromCode({ code, stack }: ImportOptions) {
     resetProject();
     deps.setSettings((old) => ({ ...old, generatedCodeConfig: stack }));
     const commit = createCommit({

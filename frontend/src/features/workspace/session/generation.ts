@@ -327,7 +327,10 @@ export function startGeneration(
   const commit = createCommit({
     type: isCreate ? "ai_create" : "ai_edit",
     parentHash: isCreate ? null : parentHash,
-    inputs: input.prompt,
+    inputs:
+      isCreate && input.isAssetExtractionEnabled !== undefined
+        ? { ...input.prompt, isAssetExtractionEnabled: input.isAssetExtractionEnabled }
+        : input.prompt,
     variants,
   });
 

@@ -1,0 +1,188 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { Page } from "@playwright/test";
+import { expect, test, TEST_SETTINGS } from "../fixtures";
+
+// Chromium captures a fake screen (and fake audio) and grants the capture without a picker.
+test.use({
+  launchOptions: {
+    executablePath: process.env.ORVANE_CHROMIUM ?? "/usr/bin/chromium",
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--use-fake-ui-for-media-stream",
+      "--use-fake-device-for-media-stream",
+    ],
+  },
+});
+
+const RED =
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
+const BLUE =
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEUAAP+KeNJXAAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
+
+const phase = (page: Page) => page.getByTestId("app-state");
+
+/** Every message the page sends on its sockets, whole (the stand-in's log shortens long data URLs). */
+async function recordSocketSends(page: Page) {
+  await page.addInitScript(() => {
+    const sent: string[] = [];
+    (window as unknown as { __sent: string[] }).__sent = sent;
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (data) {
+      if (typeof data === "string") sent.push(data);
+      return send.call(this, data);
+    };
+  });
+}
+
+const sentRequests = async (page: Page) =>
+  (await page.evaluate(() => (window as unknown as { __sent: string[] }).__sent)).map(
+    (text) => JSON.parse(text) as { prompt: { images: string[]; videos: string[]; text: string } },
+  );
+
+/** A drag from the desktop: dragenter, dragover and drop with real files in the DataTransfer. */
+async function dropFiles(
+  page: Page,
+  selector: string,
+  files: Array<{ name: string; type: string; base64: string }>,
+) {
+  const transfer = await page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) {
+      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([bytes], f.name, { type: f.type }));
+    }
+    return dt;
+  }, files);
+  for (const type of ["dragenter", "dragover", "drop"]) {
+    await page.dispatchEvent(selector, type, { dataTransfer: transfer });
+  }
+}
+
+test.beforeEach(async ({ page, storage }) => {
+  await storage.seed({
+    setting: { ...TEST_SETTINGS, openAiApiKey: "sk-e2e", screenshotOneApiKey: "so-e2e" },
+  });
+  await recordSocketSends(page);
+  await page.goto("/tools/pictoloom");
+});
+
+test("screenshots dropped from the desktop start a create carrying their data URLs in order", async ({
+  page,
+  backend,
+}) => {
+  await backend.queueScenario({ preset: "two-options" });
+  await dropFiles(page, "[data-testid=upload-drop-area]", [
+    { name: "red.png", type: "image/png", base64: RED },
+    { name: "blue.png", type: "image/png", base64: BLUE },
+  ]);
+  await expect(page.getByText("已上传截图（2/5）")).toBeVisible();
+  await page.getByRole("button", { name: "生成代码" }).click();
+
+  await expect(phase(page)).toHaveText("CODE_READY");
+  const [socket] = await backend.waitForSockets(1);
+  expect(socket.request).toMatchObject({
+    generationType: "create",
+    inputMode: "image",
+    isAssetExtractionEnabled: true,
+    prompt: {
+      text: "",
+      images: [`data:image/png;base64,${RED}`, `data:image/png;base64,${BLUE}`],
+      videos: [],
+    },
+  });
+});
+
+test("a web address is captured by the backend and generated from as a screenshot", async ({
+  page,
+  backend,
+}) => {
+  await backend.queueScenario({ preset: "two-options" });
+  await page.getByRole("tab", { name: "网址截图" }).click();
+  await page.getByLabel("网页地址").fill("  https://example.com/pricing ");
+  await page.getByLabel("网页地址").press("Enter");
+
+  await expect(phase(page)).toHaveText("CODE_READY");
+  const log = await backend.log();
+  const capture = log.http.find((e) => e.method === "POST" && e.path === "/api/screenshot");
+  expect(capture?.body).toMatchObject({ url: "https://example.com/pricing" });
+  const [request] = await sentRequests(page);
+  expect(request.prompt.images).toHaveLength(1);
+  expect(request.prompt.images[0]).toMatch(/^data:image\/png;base64,/);
+});
+
+test("a real screen recording is handed over as a seekable WebM data URL", async ({ page, backend }) => {
+  await backend.queueScenario({ preset: "two-options" });
+  await page.getByRole("button", { name: "录屏" }).click();
+  await expect(page.getByText("录制中…")).toBeVisible();
+  // The capture runs in real time, and the fake screen's first frames can be slow on a busy machine.
+  await page.waitForTimeout(3_000);
+  await page.getByRole("button", { name: "结束录制" }).click();
+  await expect(page.getByText("录屏已捕获。")).toBeVisible();
+
+  // The browser itself knows the length of the finished recording (a live WebM reads as Infinity).
+  const duration = await page.getByLabel("录屏").evaluate(
+    (video: HTMLVideoElement) =>
+      new Promise<number>((resolve) => {
+        if (video.readyState >= 1) resolve(video.duration);
+        else video.addEventListener("loadedmetadata", () => resolve(video.duration), { once: true });
+      }),
+  );
+  expect(Number.isFinite(duration) && duration > 1).toBe(true);
+
+  await page.getByRole("button", { name: "生成", exact: true }).click();
+  await expect(phase(page)).toHaveText("CODE_READY");
+  const [request] = await sentRequests(page);
+  expect(request).toMatchObject({
+    inputMode: "video",
+    isAssetExtractionEnabled: false,
+    prompt: { text: "" },
+  });
+  const [video] = request.prompt.videos;
+  expect(video).toMatch(/^data:video\/webm;base64,/);
+
+  const dir = mkdtempSync(join(tmpdir(), "recording-"));
+  try {
+    const file = join(dir, "recording.webm");
+    writeFileSync(file, Buffer.from(video.split(",")[1], "base64"));
+    const probed = JSON.parse(
+      execFileSync("ffprobe", ["-v", "error", "-of", "json", "-show_entries", "format=duration", file], {
+        encoding: "utf8",
+      }),
+    ) as { format: { duration?: string } };
+    expect(Math.abs(Number(probed.format.duration) - duration)).toBeLessThan(0.2);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("imported code becomes the first version without any socket", async ({ page, backend }) => {
+  await page.getByRole("tab", { name: "导入代码" }).click();
+  await page.getByLabel("HTML 代码").fill("<main><h1>Imported</h1></main>");
+  await page.getByRole("combobox", { name: "技术栈" }).click();
+  await page.getByRole("option", { name: /Vue/ }).click();
+  await page.getByRole("button", { name: "导入代码" }).click();
+
+  await expect(phase(page)).toHaveText("CODE_READY");
+  await expect(page.getByTestId("variant-code")).toHaveText("<main><h1>Imported</h1></main>");
+  expect(await backend.sockets()).toHaveLength(0);
+});
+
+test("a file dropped outside the drop areas is refused, and the page stays", async ({ page }) => {
+  await expect(page.getByRole("tab", { name: "上传截图" })).toBeVisible();
+  const url = page.url();
+  const refused = await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File(["<h1>elsewhere</h1>"], "elsewhere.html", { type: "text/html" }));
+    const event = new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true });
+    document.querySelector("h1")!.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  expect(refused).toBe(true);
+  expect(page.url()).toBe(url);
+  await expect(page.getByTestId("upload-drop-area")).toBeVisible();
+});

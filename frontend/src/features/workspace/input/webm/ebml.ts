@@ -1,0 +1,211 @@
+/**
+ * A small EBML reader and writer over plain bytes: just what the recording rewrite needs (element
+ * boundaries, unsigned integers, floats, block headers), with no stream or buffer shims.
+ */
+
+export const ID = {
+  EBML: 0x1a45dfa3,
+  Segment: 0x18538067,
+  SeekHead: 0x114d9b74,
+  Seek: 0x4dbb,
+  SeekID: 0x53ab,
+  SeekPosition: 0x53ac,
+  Info: 0x1549a966,
+  TimecodeScale: 0x2ad7b1,
+  Duration: 0x4489,
+  Tracks: 0x1654ae6b,
+  TrackEntry: 0xae,
+  TrackNumber: 0xd7,
+  TrackType: 0x83,
+  CodecDelay: 0x56aa,
+  DefaultDuration: 0x23e383,
+  Cues: 0x1c53bb6b,
+  CuePoint: 0xbb,
+  CueTime: 0xb3,
+  CueTrackPositions: 0xb7,
+  CueTrack: 0xf7,
+  CueClusterPosition: 0xf1,
+  Cluster: 0x1f43b675,
+  Timecode: 0xe7,
+  SimpleBlock: 0xa3,
+  BlockGroup: 0xa0,
+  Block: 0xa1,
+  Void: 0xec,
+} as const;
+
+/** Children of a Segment and the EBML header: an element of unknown size ends where one of these starts. */
+const TOP_LEVEL = new Set<number>([
+  ID.EBML,
+  ID.Segment,
+  ID.SeekHead,
+  ID.Info,
+  ID.Tracks,
+  ID.Cues,
+  ID.Cluster,
+  0x1043a770, // Chapters
+  0x1254c367, // Tags
+  0x1941a469, // Attachments
+]);
+
+export interface Element {
+  id: number;
+  /** Offset of the element's ID. */
+  start: number;
+  /** Offset of its data. */
+  dataStart: number;
+  /** Offset just past its data (for an unknown size: where the next top-level element starts). */
+  end: number;
+  unknownSize: boolean;
+}
+
+interface Vint {
+  length: number;
+  value: number;
+  allOnes: boolean;
+}
+
+function readVint(bytes: Uint8Array, pos: number, keepMarker: boolean): Vint | null {
+  if (pos >= bytes.length) return null;
+  const first = bytes[pos];
+  let length = 1;
+  while (length <= 8 && !(first & (0x80 >> (length - 1)))) length++;
+  if (length > 8 || pos + length > bytes.length) return null;
+  let value = keepMarker ? first : first & (0xff >> length);
+  let allOnes = (first & (0xff >> length)) === 0xff >> length;
+  for (let i = 1; i < length; i++) {
+    value = value * 256 + bytes[pos + i];
+    if (bytes[pos + i] !== 0xff) allOnes = false;
+  }
+  return { length, value, allOnes };
+}
+
+/** The element starting at `pos`, or null when the bytes end inside its header. */
+export function readElement(bytes: Uint8Array, pos: number, limit = bytes.length): Element | null {
+  const id = readVint(bytes, pos, true);
+  if (!id || id.length > 4) return null;
+  const size = readVint(bytes, pos + id.length, false);
+  if (!size) return null;
+  const dataStart = pos + id.length + size.length;
+  if (dataStart > limit) return null;
+  if (size.allOnes) {
+    const stops = id.value === ID.Segment ? SEGMENT_STOPS : TOP_LEVEL;
+    const end = unknownEnd(bytes, dataStart, limit, stops);
+    return { id: id.value, start: pos, dataStart, end, unknownSize: true };
+  }
+  return {
+    id: id.value,
+    start: pos,
+    dataStart,
+    end: Math.min(dataStart + size.value, limit),
+    unknownSize: false,
+  };
+}
+
+const SEGMENT_STOPS = new Set<number>([ID.EBML, ID.Segment]);
+
+/** An element of unknown size holds children until one that cannot be its child (or the end) comes. */
+function unknownEnd(bytes: Uint8Array, from: number, limit: number, stops: ReadonlySet<number>): number {
+  let pos = from;
+  while (pos < limit) {
+    const child = readElement(bytes, pos, limit);
+    if (!child) return limit;
+    if (stops.has(child.id)) return pos;
+    pos = child.end;
+  }
+  return limit;
+}
+
+/** The elements inside `parent` (or in [from, to)), in order. */
+export function children(bytes: Uint8Array, from: number, to: number): Element[] {
+  const out: Element[] = [];
+  let pos = from;
+  while (pos < to) {
+    const element = readElement(bytes, pos, to);
+    if (!element || element.end <= pos) break;
+    out.push(element);
+    pos = element.end;
+  }
+  return out;
+}
+
+export function readUint(bytes: Uint8Array, element: Element): number {
+  let value = 0;
+  for (let i = element.dataStart; i < element.end; i++) value = value * 256 + bytes[i];
+  return value;
+}
+
+export function readFloat(bytes: Uint8Array, element: Element): number {
+  const length = element.end - element.dataStart;
+  const view = new DataView(bytes.buffer, bytes.byteOffset + element.dataStart, length);
+  if (length === 4) return view.getFloat32(0);
+  if (length === 8) return view.getFloat64(0);
+  return 0;
+}
+
+/** A Block's or SimpleBlock's track number and timecode relative to its cluster. */
+export function readBlockHeader(
+  bytes: Uint8Array,
+  element: Element,
+): { track: number; relative: number } | null {
+  const track = readVint(bytes, element.dataStart, false);
+  if (!track) return null;
+  const at = element.dataStart + track.length;
+  if (at + 2 > element.end) return null;
+  const raw = (bytes[at] << 8) | bytes[at + 1];
+  return { track: track.value, relative: raw & 0x8000 ? raw - 0x10000 : raw };
+}
+
+// --- Writing -----------------------------------------------------------------------------------
+
+export function concat(parts: readonly Uint8Array[]): Uint8Array {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const part of parts) {
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
+
+export function idBytes(id: number): Uint8Array {
+  const out: number[] = [];
+  for (let v = id; v > 0; v = Math.floor(v / 256)) out.unshift(v % 256);
+  return Uint8Array.from(out);
+}
+
+/** The shortest size field for `size`; the all-ones pattern of each length is reserved for "unknown". */
+function sizeBytes(size: number): Uint8Array {
+  let length = 1;
+  while (size >= 2 ** (7 * length) - 1) length++;
+  const out = new Uint8Array(length);
+  let v = size;
+  for (let i = length - 1; i >= 0; i--) {
+    out[i] = v % 256;
+    v = Math.floor(v / 256);
+  }
+  out[0] |= 0x80 >> (length - 1);
+  return out;
+}
+
+export const UNKNOWN_SIZE = Uint8Array.from([0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff]);
+
+export function element(id: number, ...data: Uint8Array[]): Uint8Array {
+  const body = concat(data);
+  return concat([idBytes(id), sizeBytes(body.length), body]);
+}
+
+export function uintElement(id: number, value: number): Uint8Array {
+  const out: number[] = [];
+  let v = Math.max(0, Math.floor(value));
+  do {
+    out.unshift(v % 256);
+    v = Math.floor(v / 256);
+  } while (v > 0);
+  return element(id, Uint8Array.from(out));
+}
+
+export function float64Element(id: number, value: number): Uint8Array {
+  const data = new Uint8Array(8);
+  new DataView(data.buffer).setFloat64(0, value);
+  return element(id, data);
+}

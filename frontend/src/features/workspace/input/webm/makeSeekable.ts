@@ -1,0 +1,266 @@
+import {
+  children,
+  concat,
+  element,
+  float64Element,
+  ID,
+  idBytes,
+  readBlockHeader,
+  readUint,
+  uintElement,
+  UNKNOWN_SIZE,
+  type Element,
+} from "./ebml";
+
+/**
+ * Recordings come out of the browser's recorder as a live stream: no duration, no index. This
+ * rewrites the metadata in front of the first cluster so that players know the length and can seek;
+ * the recorded media after it is never touched.
+ */
+
+export const CONVERGENCE_ERROR = "Failed to converge to a stable metadata size";
+const MAX_LAYOUT_PASSES = 10;
+const DEFAULT_TIMECODE_SCALE = 1_000_000;
+
+export interface Cue {
+  track: number;
+  /** Absolute time in TimecodeScale units. */
+  time: number;
+  /** Offset of the cluster in the input. */
+  clusterStart: number;
+}
+
+export interface RecordingFacts {
+  ebmlHeader: Uint8Array;
+  /** Info's children other than Duration, as read. */
+  infoChildren: Uint8Array[];
+  /** Tracks as read, with DefaultDuration dropped. */
+  tracks: Uint8Array;
+  cues: Cue[];
+  /** In TimecodeScale units. */
+  duration: number;
+  /** Where the first cluster starts: everything before it is the old head. */
+  headEnd: number;
+}
+
+interface TrackFacts {
+  number: number;
+  type: number;
+  codecDelay: number;
+}
+
+/** The rewritten recording: a new head followed by the input's bytes from its first cluster on. */
+export interface SeekableRecording {
+  head: Uint8Array;
+  /** A view of the input, not a copy. */
+  media: Uint8Array;
+  duration: number;
+  cueCount: number;
+}
+
+export function makeSeekable(bytes: Uint8Array): SeekableRecording {
+  const facts = readRecording(bytes);
+  const head = layoutUntilStable((previousSize) => layoutHead(facts, previousSize));
+  return {
+    head,
+    media: bytes.subarray(facts.headEnd),
+    duration: facts.duration,
+    cueCount: facts.cues.length,
+  };
+}
+
+/**
+ * Positions written into the head depend on the head's own size: lay it out again with the size of
+ * the previous pass until the size stays the same.
+ */
+export function layoutUntilStable(layout: (previousSize: number) => Uint8Array): Uint8Array {
+  let size = 0;
+  for (let pass = 0; pass < MAX_LAYOUT_PASSES; pass++) {
+    const head = layout(size);
+    if (head.length === size) return head;
+    size = head.length;
+  }
+  throw new Error(CONVERGENCE_ERROR);
+}
+
+export function readRecording(bytes: Uint8Array): RecordingFacts {
+  const top = children(bytes, 0, bytes.length);
+  const header = top.find((e) => e.id === ID.EBML);
+  const segment = top.find((e) => e.id === ID.Segment);
+  if (!header || !segment) throw new Error("Not a WebM recording");
+
+  let info: Element | undefined;
+  let tracks: Element | undefined;
+  let headEnd = segment.end;
+  const clusters: Element[] = [];
+  for (const child of children(bytes, segment.dataStart, segment.end)) {
+    if (child.id === ID.Cluster) {
+      if (clusters.length === 0) headEnd = child.start;
+      clusters.push(child);
+    } else if (clusters.length === 0) {
+      if (child.id === ID.Info) info ??= child;
+      if (child.id === ID.Tracks) tracks ??= child;
+    }
+  }
+
+  const infoKids = info ? children(bytes, info.dataStart, info.end) : [];
+  const scaleElement = infoKids.find((e) => e.id === ID.TimecodeScale);
+  const scale = (scaleElement && readUint(bytes, scaleElement)) || DEFAULT_TIMECODE_SCALE;
+  const trackList = tracks ? readTracks(bytes, tracks) : { entries: [], encoded: element(ID.Tracks) };
+
+  const video = trackList.entries.find((t) => t.type === 1);
+  const audio = trackList.entries.find((t) => t.type === 2);
+  const timeline = readTimeline(bytes, clusters, {
+    preferred: (video ?? audio)?.number,
+    other: video ? audio?.number : undefined,
+  });
+
+  return {
+    ebmlHeader: bytes.slice(header.start, header.end),
+    infoChildren: infoKids.filter((e) => e.id !== ID.Duration).map((e) => bytes.slice(e.start, e.end)),
+    tracks: trackList.encoded,
+    cues: timeline.cues,
+    duration: durationOf(timeline.blockTimes, video, audio, scale),
+    headEnd,
+  };
+}
+
+function readTracks(bytes: Uint8Array, tracks: Element): { entries: TrackFacts[]; encoded: Uint8Array } {
+  const entries: TrackFacts[] = [];
+  const parts: Uint8Array[] = [];
+  for (const child of children(bytes, tracks.dataStart, tracks.end)) {
+    if (child.id !== ID.TrackEntry) {
+      parts.push(bytes.slice(child.start, child.end));
+      continue;
+    }
+    const facts: TrackFacts = { number: 0, type: 0, codecDelay: 0 };
+    const kept: Uint8Array[] = [];
+    for (const field of children(bytes, child.dataStart, child.end)) {
+      if (field.id === ID.DefaultDuration) continue;
+      if (field.id === ID.TrackNumber) facts.number = readUint(bytes, field);
+      if (field.id === ID.TrackType) facts.type = readUint(bytes, field);
+      if (field.id === ID.CodecDelay) facts.codecDelay = readUint(bytes, field);
+      kept.push(bytes.slice(field.start, field.end));
+    }
+    entries.push(facts);
+    parts.push(element(ID.TrackEntry, ...kept));
+  }
+  return { entries, encoded: element(ID.Tracks, ...parts) };
+}
+
+/** Absolute block times per track, and one cue per cluster at its first block of the cue track. */
+function readTimeline(
+  bytes: Uint8Array,
+  clusters: readonly Element[],
+  cueTrack: { preferred?: number; other?: number },
+) {
+  const blockTimes = new Map<number, number[]>();
+  const cues: Cue[] = [];
+  for (const cluster of clusters) {
+    let timecode = 0;
+    const blocks: Array<{ track: number; relative: number }> = [];
+    for (const child of children(bytes, cluster.dataStart, cluster.end)) {
+      if (child.id === ID.Timecode) timecode = readUint(bytes, child);
+      else if (child.id === ID.SimpleBlock) pushBlock(bytes, child, blocks);
+      else if (child.id === ID.BlockGroup) {
+        const block = children(bytes, child.dataStart, child.end).find((e) => e.id === ID.Block);
+        if (block) pushBlock(bytes, block, blocks);
+      }
+    }
+    for (const { track, relative } of blocks) {
+      const times = blockTimes.get(track) ?? [];
+      times.push(timecode + relative);
+      blockTimes.set(track, times);
+    }
+    // A cluster without a block of the cue track (audio running past the last frame) is still
+    // indexed, at its first block of the other track, so every cluster has its cue.
+    const first =
+      blocks.find((b) => b.track === cueTrack.preferred) ?? blocks.find((b) => b.track === cueTrack.other);
+    if (first)
+      cues.push({
+        track: first.track,
+        time: Math.max(0, timecode + first.relative),
+        clusterStart: cluster.start,
+      });
+  }
+  return { blockTimes, cues };
+}
+
+function pushBlock(bytes: Uint8Array, block: Element, into: Array<{ track: number; relative: number }>) {
+  const header = readBlockHeader(bytes, block);
+  if (header) into.push(header);
+}
+
+/**
+ * The later-ending of the two tracks (video when equal): its last block time plus the distance
+ * between its last two blocks, less its codec delay.
+ */
+function durationOf(
+  blockTimes: ReadonlyMap<number, number[]>,
+  video: TrackFacts | undefined,
+  audio: TrackFacts | undefined,
+  scale: number,
+): number {
+  const last = (track: TrackFacts | undefined) => {
+    const times = track ? blockTimes.get(track.number) : undefined;
+    return times && times.length > 0 ? times[times.length - 1] : undefined;
+  };
+  const videoLast = last(video);
+  const audioLast = last(audio);
+  let track: TrackFacts | undefined;
+  if (videoLast !== undefined && (audioLast === undefined || videoLast >= audioLast)) track = video;
+  else if (audioLast !== undefined) track = audio;
+  if (!track) return 0;
+
+  const times = blockTimes.get(track.number)!;
+  const end = times[times.length - 1];
+  const step = times.length >= 2 ? end - times[times.length - 2] : 0;
+  return Math.max(0, Math.floor(end + step - track.codecDelay / scale));
+}
+
+/**
+ * One layout of the head, assuming the head is `previousSize` bytes long: EBML header, a Segment of
+ * unknown size, SeekHead, Info (Duration first), Tracks, Cues.
+ */
+export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Array {
+  const segmentHeader = concat([idBytes(ID.Segment), UNKNOWN_SIZE]);
+  const segmentDataStart = facts.ebmlHeader.length + segmentHeader.length;
+  // A cluster moves by the change in the head's size; positions count from the Segment's data.
+  const clusterPosition = (start: number) => start - facts.headEnd + previousSize - segmentDataStart;
+
+  const info = element(ID.Info, float64Element(ID.Duration, facts.duration), ...facts.infoChildren);
+  const cues = element(
+    ID.Cues,
+    ...facts.cues.map((cue) =>
+      element(
+        ID.CuePoint,
+        uintElement(ID.CueTime, cue.time),
+        element(
+          ID.CueTrackPositions,
+          uintElement(ID.CueTrack, cue.track),
+          uintElement(ID.CueClusterPosition, clusterPosition(cue.clusterStart)),
+        ),
+      ),
+    ),
+  );
+
+  // The SeekHead's size depends on the positions it holds, the first of which is its own size.
+  let seekHead: Uint8Array = new Uint8Array(0);
+  for (let pass = 0; pass < MAX_LAYOUT_PASSES; pass++) {
+    const infoAt = seekHead.length;
+    const next = element(
+      ID.SeekHead,
+      seek(ID.Info, infoAt),
+      seek(ID.Tracks, infoAt + info.length),
+      seek(ID.Cues, infoAt + info.length + facts.tracks.length),
+    );
+    const settled = next.length === seekHead.length;
+    seekHead = next;
+    if (settled) break;
+  }
+  return concat([facts.ebmlHeader, segmentHeader, seekHead, info, facts.tracks, cues]);
+}
+
+function seek(id: number, position: number): Uint8Array {
+  return element(ID.Seek, element(ID.SeekID, idBytes(id)), uintElement(ID.SeekPosition, position));
+}
