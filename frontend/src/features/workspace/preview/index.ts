@@ -1,0 +1,4 @@
+export { PreviewToolbar, type PreviewToolbarProps } from "./PreviewToolbar";
+export { PreviewFrame, type PreviewFrameProps } from "./PreviewFrame";
+export { isSelectionAttached } from "./previewDocument";
+export { refreshPreviews } from "./refreshPreviews";

@@ -1,0 +1,42 @@
+import {
+  CODEPEN_PREFILL_URL,
+  FONT_AWESOME_CSS,
+  IONIC_CSS,
+  IONIC_ESM_JS,
+  IONIC_JS,
+  TAILWIND_PLAY_URL,
+} from "./constants";
+
+export interface CodePenPrefill {
+  html: string;
+  editors: "100";
+  layout: "left";
+  css_external: string;
+  js_external: string;
+}
+
+export function codePenPrefill(code: string): CodePenPrefill {
+  const ionic = code.includes("<ion-");
+  return {
+    html: code,
+    editors: "100",
+    layout: "left",
+    css_external: FONT_AWESOME_CSS + (ionic ? `,${IONIC_CSS}` : ""),
+    js_external: `${TAILWIND_PLAY_URL} ` + (ionic ? `,${IONIC_ESM_JS},${IONIC_JS}` : ""),
+  };
+}
+
+/** Posts the code to CodePen's prefill form in a new window; the shell refuses the window. */
+export function openInCodePen(code: string): void {
+  const form = document.createElement("form");
+  form.method = "POST";
+  form.target = "_blank";
+  form.action = CODEPEN_PREFILL_URL;
+  const input = document.createElement("input");
+  input.type = "hidden";
+  input.name = "data";
+  input.value = JSON.stringify(codePenPrefill(code));
+  form.appendChild(input);
+  document.body.appendChild(form);
+  form.submit();
+}

@@ -1,0 +1,259 @@
+import { elementFacts, type ElementFacts } from "../operations/elementFacts";
+
+/**
+ * The script that runs first in every previewed document. The preview frame is sandboxed into an
+ * origin of its own, so the page cannot reach into it: this script draws the select-mode outlines
+ * itself and reports picks to the page by postMessage. Self-contained on purpose: its source text
+ * is what goes into the frame.
+ */
+function selectHelper(token: string, startOn: boolean, describe: (element: Element) => ElementFacts) {
+  const KEY = "__plm";
+  const CURSOR_ID = "__plm-select-cursor";
+  const HOVER_ID = "__plm-hover-overlay";
+  const SELECTION_ID = "__plm-selection-overlay";
+  // Taken before any page script runs: a page may shadow `parent` later.
+  const up = window.parent;
+  const doc = document;
+  let on = startOn;
+  let hovered: Element | null = null;
+  let selected: Element | null = null;
+  let picked: Element | null = null;
+  let pickSeq = 0;
+
+  const report = (message: Record<string, unknown>) => up.postMessage({ ...message, [KEY]: 1, token }, "*");
+
+  const kinds = {
+    hover: {
+      id: HOVER_ID,
+      pad: 0,
+      mark: "",
+      style: {
+        zIndex: "2147483646",
+        border: "1.5px solid rgba(124, 58, 237, 0.95)",
+        background: "rgba(139, 92, 246, 0.09)",
+        boxShadow: "0 0 0 3px rgba(139, 92, 246, 0.15)",
+      },
+      label: "rgb(124, 58, 237)",
+    },
+    selection: {
+      id: SELECTION_ID,
+      pad: 3,
+      mark: "✓ ",
+      style: {
+        zIndex: "2147483645",
+        border: "2.5px solid rgb(109, 40, 217)",
+        background: "rgba(124, 58, 237, 0.16)",
+        boxShadow: "0 0 0 2px rgba(255, 255, 255, 0.9), 0 2px 12px rgba(109, 40, 217, 0.45)",
+      },
+      label: "rgb(91, 33, 182)",
+    },
+  };
+  type Kind = keyof typeof kinds;
+
+  function addCursor() {
+    if (doc.getElementById(CURSOR_ID)) return;
+    const style = doc.createElement("style");
+    style.id = CURSOR_ID;
+    style.textContent = "* { cursor: crosshair !important; }";
+    (doc.head || doc.documentElement).appendChild(style);
+  }
+
+  function outline(kind: Kind): HTMLElement {
+    const spec = kinds[kind];
+    const found = doc.getElementById(spec.id);
+    if (found) return found;
+    const box = doc.createElement("div");
+    box.id = spec.id;
+    Object.assign(box.style, {
+      position: "fixed",
+      top: "0",
+      left: "0",
+      width: "0",
+      height: "0",
+      pointerEvents: "none",
+      borderRadius: "4px",
+      transition: "none",
+      animation: "none",
+      display: "none",
+      ...spec.style,
+    });
+    const label = doc.createElement("div");
+    Object.assign(label.style, {
+      position: "absolute",
+      left: "-2px",
+      padding: "2px 7px",
+      color: "#fff",
+      font: "600 11px/1.4 ui-monospace, SFMono-Regular, Menlo, monospace",
+      borderRadius: "4px",
+      whiteSpace: "nowrap",
+      boxShadow: "0 1px 4px rgba(0, 0, 0, 0.25)",
+      background: spec.label,
+    });
+    box.appendChild(label);
+    doc.documentElement.appendChild(box);
+    return box;
+  }
+
+  const isOutline = (element: Element) => !!element.closest("#" + HOVER_ID + ", #" + SELECTION_ID);
+
+  function draw(kind: Kind, element: Element | null) {
+    if (!element || !element.isConnected || element === doc.documentElement || isOutline(element)) return;
+    const spec = kinds[kind];
+    const box = outline(kind);
+    const rect = element.getBoundingClientRect();
+    const top = rect.top - spec.pad;
+    Object.assign(box.style, {
+      display: "block",
+      top: top + "px",
+      left: rect.left - spec.pad + "px",
+      width: rect.width + 2 * spec.pad + "px",
+      height: rect.height + 2 * spec.pad + "px",
+    });
+    const label = box.firstChild as HTMLElement;
+    label.textContent = spec.mark + "<" + element.tagName.toLowerCase() + ">";
+    label.style.top = top > 26 ? "-24px" : "3px";
+  }
+
+  function hide(kind: Kind) {
+    const box = doc.getElementById(kinds[kind].id);
+    if (box) box.style.display = "none";
+  }
+
+  function leave() {
+    on = false;
+    hovered = null;
+    selected = null;
+    picked = null;
+    for (const id of [HOVER_ID, SELECTION_ID, CURSOR_ID]) doc.getElementById(id)?.remove();
+  }
+
+  const stop = (event: Event) => {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  const capture = { capture: true };
+
+  window.addEventListener(
+    "click",
+    (event) => {
+      if (!on) return;
+      stop(event);
+      const target = event.target;
+      if (!(target instanceof Element)) return;
+      hovered = null;
+      hide("hover");
+      picked = target;
+      pickSeq += 1;
+      report({ type: "pick", seq: pickSeq, facts: describe(target) });
+    },
+    capture,
+  );
+  for (const type of ["pointerdown", "mousedown", "mouseup", "submit"]) {
+    window.addEventListener(type, (event) => on && stop(event), capture);
+  }
+  window.addEventListener(
+    "mouseover",
+    (event) => {
+      if (!on) return;
+      const target = event.target as Element | null;
+      if (!target || typeof target.getBoundingClientRect !== "function") return;
+      if (selected && selected.contains(target)) {
+        hovered = null;
+        hide("hover");
+        return;
+      }
+      hovered = target;
+      draw("hover", target);
+    },
+    capture,
+  );
+  window.addEventListener(
+    "mouseout",
+    (event) => {
+      if (!on || event.relatedTarget) return;
+      hovered = null;
+      hide("hover");
+    },
+    capture,
+  );
+  const redraw = () => {
+    if (!on) return;
+    if (hovered && hovered.isConnected) draw("hover", hovered);
+    if (selected && selected.isConnected) draw("selection", selected);
+  };
+  window.addEventListener("scroll", redraw, capture);
+  window.addEventListener("resize", redraw);
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      if (!on || event.key !== "Escape") return;
+      stop(event);
+      leave();
+      report({ type: "escape" });
+    },
+    capture,
+  );
+  // In-page anchors neither scroll nor navigate the preview, in select mode or not.
+  doc.addEventListener("click", (event) => {
+    const target = event.target;
+    const link = target instanceof Element ? target.closest("a") : null;
+    if (link && (link.getAttribute("href") ?? "").startsWith("#")) event.preventDefault();
+  });
+
+  window.addEventListener("message", (event) => {
+    const data = event.data;
+    if (event.source !== up || !data || data[KEY] !== 1) return;
+    if (data.type === "mode") {
+      if (data.on) {
+        on = true;
+        addCursor();
+      } else {
+        leave();
+      }
+    } else if (data.type === "selection") {
+      if (data.seq !== null && data.seq === pickSeq && picked && on) {
+        selected = picked;
+        draw("selection", selected);
+      } else {
+        selected = null;
+        hide("selection");
+      }
+    }
+  });
+
+  if (on) addCursor();
+  report({ type: "ready" });
+}
+
+/** The helper as script text for one document, bound to its token and the select mode at load. */
+export function helperScript(token: string, selectOn: boolean): string {
+  const source = `(${selectHelper.toString()})(${JSON.stringify(token)}, ${selectOn}, ${elementFacts.toString()});`;
+  // Nothing in the source may end the script element early.
+  return `<script>${source.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--")}</script>`;
+}
+
+const LEADING_DOCTYPE = /^\s*(?:<!--[\s\S]*?-->\s*)*<!doctype[^>]*>/i;
+const HEAD_START = /<head(?:\s[^>]*)?>/i;
+
+/**
+ * The code with the helper put where it runs before any of the page's own scripts: right after the
+ * head start tag when no script comes before it, else right after the doctype (so the page keeps
+ * its standards mode), else at the very start.
+ */
+export function withHelper(code: string, token: string, selectOn: boolean): string {
+  const script = helperScript(token, selectOn);
+  const head = HEAD_START.exec(code);
+  if (head && !/<script/i.test(code.slice(0, head.index))) {
+    const at = head.index + head[0].length;
+    return code.slice(0, at) + script + code.slice(at);
+  }
+  const doctype = LEADING_DOCTYPE.exec(code);
+  const at = doctype ? doctype[0].length : 0;
+  return code.slice(0, at) + script + code.slice(at);
+}
+
+/** A fresh random token for one loaded document. */
+export function newDocumentToken(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}

@@ -1,0 +1,132 @@
+"""The preview of generated code in the real program: it renders in its sandboxed frame, the bridge
+treats the frame's scripts as remote, and "下载代码" saves the zip into the download folder."""
+import json
+import subprocess
+import urllib.request
+import zipfile
+
+import pytest
+
+from conftest import BACKEND_PORT, HERE, PYTHON, port_open, wait_until
+
+STAND_IN = HERE.parents[2] / "services" / "backend"
+BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+PAGE = """<!doctype html><html><head><title>Generated</title></head><body>
+<h1 id="title">Generated option</h1>
+<script>
+  const internals = window.__ORVANE_INTERNALS__;
+  (internals ? internals.invoke("plugin:app|name", {}).then(v => "answered: " + JSON.stringify(v), e => String(e))
+             : Promise.resolve("no internals"))
+    .then(answer => parent.postMessage({probe: answer}, "*"));
+</script></body></html>"""
+
+
+@pytest.fixture
+def stand_in(env):
+    """The repository's stand-in backend with its test control, started before the program."""
+    assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
+    proc = subprocess.Popen([PYTHON, "-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port",
+                             str(BACKEND_PORT)], cwd=STAND_IN, env={**env, "ORVANE_TEST_CONTROL": "1"},
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: port_open(BACKEND_PORT), 15, "the stand-in backend")
+    yield
+    proc.terminate()
+    proc.wait(10)
+
+
+@pytest.fixture
+def downloads(home):
+    """A download folder of the test's own, named in the private home's user-dirs.dirs."""
+    folder = home["home"] / "saved here"
+    (home["config"] / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{folder}"\n')
+    return folder
+
+
+def queue(steps):
+    body = json.dumps({"steps": steps}).encode()
+    request = urllib.request.Request(BACKEND + "/__test__/scenario", data=body, method="POST",
+                                     headers={"Content-Type": "application/json"})
+    urllib.request.urlopen(request, timeout=10).read()
+
+
+def generate(session, code):
+    queue([{"op": "send", "message": {"type": "setCode", "value": code, "variantIndex": 0}},
+           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
+           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
+           {"op": "close", "code": 1000}])
+    session.execute("""
+        const area = document.querySelector('textarea');
+        Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, 'A page');
+        area.dispatchEvent(new Event('input', {bubbles: true}));
+        [...document.querySelectorAll('button')].find(b => b.textContent.trim() === '生成').click();
+    """)
+    wait_until(lambda: session.execute("return document.querySelector('[data-testid=app-state]').textContent")
+               == "CODE_READY", 20, "the generation to finish")
+
+
+def open_generator(session):
+    """Moves to the generator inside the loaded interface: no second load of the page, whose start
+    would wait for the first one's storage to be let go."""
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
+               "the interface to mount")
+    session.execute("history.pushState({}, '', '/tools/pictoloom'); dispatchEvent(new PopStateEvent('popstate'));")
+    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 30, "the generator page")
+
+
+def click_button(session, text):
+    session.execute("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === arguments[0])"
+                    ".click()", text)
+
+
+def in_preview(session, script):
+    found = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
+    session._call("POST", "/frame", {"id": {ELEMENT: found[ELEMENT]}})
+    try:
+        return session.execute(script)
+    finally:
+        session._call("POST", "/frame/parent", {})
+
+
+def test_generated_option_renders_and_its_scripts_are_remote_to_the_bridge(shells, stand_in):
+    session = shells().connect()
+    open_generator(session)
+    session.execute("window.__probe = null; addEventListener('message', e => {"
+                    " if (e.data && e.data.probe) window.__probe = e.data.probe; });")
+    generate(session, PAGE)
+
+    title = wait_until(lambda: in_preview(session, "const h = document.getElementById('title');"
+                                                   " return h && h.textContent"), 15, "the option in the preview")
+    assert title == "Generated option"
+    assert in_preview(session, "return [location.href, document.getElementById('__plm-select-cursor')]") == \
+        ["about:srcdoc", None]
+    probe = wait_until(lambda: session.execute("return window.__probe"), 15, "the frame's bridge answer")
+    assert probe == "Command plugin:app|name not allowed by ACL"
+    # The top document is local: the same call from it is answered.
+    answer = session.execute_async("const done = arguments[0]; window.__ORVANE_INTERNALS__.invoke("
+                                   "'plugin:app|name', {}).then(done, e => done(String(e)));")
+    assert answer == "Orvane AI 管理"
+
+
+def test_download_saves_the_zip_in_the_download_folder_without_overwriting(shells, stand_in, downloads):
+    session = shells().connect()
+    open_generator(session)
+    generate(session, PAGE)
+
+    click_button(session, "下载代码")
+    first = wait_until(lambda: [p for p in downloads.glob("*.zip")], 20, "the first zip")
+    assert len(first) == 1 and first[0].name.startswith("orvane-page-"), first
+    wait_until(lambda: zipfile.is_zipfile(first[0]), 10, "the first zip to be complete")
+    with zipfile.ZipFile(first[0]) as archive:
+        assert archive.read("index.html").decode() == PAGE
+    saved = first[0].read_bytes()
+
+    click_button(session, "下载代码")
+    both = wait_until(lambda: sorted(downloads.glob("*.zip")) if len(list(downloads.glob("*.zip"))) == 2 else None,
+                      20, "the second zip")
+    second = [p for p in both if p != first[0]][0]
+    assert second.name == first[0].stem + " (1).zip"
+    wait_until(lambda: zipfile.is_zipfile(second), 10, "the second zip to be complete")
+    assert first[0].read_bytes() == saved
+    assert sorted(p.name for p in downloads.iterdir()) == sorted(p.name for p in both)
