@@ -18,7 +18,8 @@ describe("route table", () => {
 
   it.each([
     ["/", "Orvane AI 管理"],
-    ["/tools/pictoloom", "Pictoloom"],
+    // A first start: the generator opens under its terms dialog.
+    ["/tools/pictoloom", "欢迎使用Orvane AI 管理"],
     ["/settings", "设置"],
     ["/profile", "尚未登录"],
     ["/help", "帮助中心"],

@@ -3,12 +3,12 @@ import { useAppStore } from "../stores/appStore";
 import { drawDottedIcon, generatorTitle, isDevelopmentHost } from "./generatorTitle";
 
 /** The document title and icon follow the phase; a late icon drawing for an older phase is dropped. */
-export function useGeneratorTitle(): void {
+export function useGeneratorTitle(where: Pick<Location, "protocol" | "hostname"> = window.location): void {
   const coding = useAppStore((s) => s.appState === "CODING");
   useEffect(() => {
     const phase = generatorTitle(coding ? "CODING" : "CODE_READY");
     const link = document.querySelector<HTMLLinkElement>('link[rel="icon"]');
-    if (!isDevelopmentHost(window.location)) {
+    if (!isDevelopmentHost(where)) {
       if (link) link.href = phase.icon;
       document.title = phase.title;
       return;
@@ -34,5 +34,5 @@ export function useGeneratorTitle(): void {
     return () => {
       current = false;
     };
-  }, [coding]);
+  }, [coding, where.protocol, where.hostname]);
 }
