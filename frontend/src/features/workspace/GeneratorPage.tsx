@@ -93,6 +93,8 @@ export default function GeneratorPage() {
 
   return (
     <div
+      data-testid="generator-page"
+      data-app-state={appState}
       className={`bg-white text-zinc-800 dark:bg-zinc-950 dark:text-zinc-100 ${
         wide ? "min-h-screen" : "flex h-screen flex-col"
       }`}

@@ -72,6 +72,7 @@ function Tile({
     <button
       type="button"
       aria-pressed={selected}
+      data-status={variant.status}
       title={variant.model ? modelDisplayName(variant.model) : undefined}
       onClick={onSelect}
       className={`relative overflow-hidden rounded-lg bg-white text-left dark:bg-zinc-900 ${
