@@ -39,7 +39,10 @@ export class GeneratorRegion {
 
   /** Option tile n of the edit panel, counted from 1. */
   option(n: number): Locator {
-    return this.page.getByRole("group", { name: "方案" }).getByRole("button").nth(n - 1);
+    return this.page
+      .getByRole("group", { name: "方案" })
+      .getByRole("button")
+      .nth(n - 1);
   }
 
   /** The option's status as its tile carries it. */
@@ -81,7 +84,8 @@ export class GeneratorRegion {
   /** Card of version n in the versions list (opened through "版本" when it is closed). */
   async versionCard(n: number): Promise<Locator> {
     const list = this.page.getByRole("list", { name: "版本列表" });
-    if ((await list.count()) === 0) await this.page.getByRole("button", { name: "版本", exact: true }).click();
+    if ((await list.count()) === 0)
+      await this.page.getByRole("button", { name: "版本", exact: true }).click();
     return list.getByRole("listitem", { name: `版本 ${n}` });
   }
 

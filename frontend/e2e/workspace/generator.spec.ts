@@ -113,5 +113,7 @@ test("新建 during a generation cancels it, empties the project and keeps the s
 
 // Generated pages load nothing from outside.
 async function context_routes(page: import("@playwright/test").Page) {
-  await page.context().route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 200, body: "" }));
+  await page
+    .context()
+    .route(/^https?:\/\/(?!127\.0\.0\.1)/, (route) => route.fulfill({ status: 200, body: "" }));
 }

@@ -159,7 +159,9 @@ describe("the generator page", () => {
     const user = userEvent.setup();
     renderPage();
     expect(screen.getByText("正在查看第 1 / 3 版")).toBeInTheDocument();
-    expect(screen.getByText(/正在编辑/).textContent).toBe("正在编辑 第 1 版 — 修改后将基于此版本创建新版本。");
+    expect(screen.getByText(/正在编辑/).textContent).toBe(
+      "正在编辑 第 1 版 — 修改后将基于此版本创建新版本。",
+    );
     await user.click(screen.getByRole("button", { name: "返回最新" }));
     expect(useProjectStore.getState().head).toBe("v3");
     expect(screen.queryByText(/正在查看第/)).toBeNull();
@@ -236,7 +238,9 @@ describe("reference images of an edit", () => {
     expect(toast.error).toHaveBeenCalledWith("为不超过 5 张参考图上限，仅添加 1 张。");
     expect(screen.getByRole("button", { name: "添加图片" })).toHaveAttribute("title", "Limit reached (5)");
 
-    fireEvent.drop(screen.getByTestId("composer"), { dataTransfer: { files: [png("4.png")], types: ["Files"] } });
+    fireEvent.drop(screen.getByTestId("composer"), {
+      dataTransfer: { files: [png("4.png")], types: ["Files"] },
+    });
     expect(toast.error).toHaveBeenLastCalledWith("已达到 5 张参考图上限，请先删除一张再添加。");
     await act(() => Promise.resolve());
     expect(pending()).toHaveLength(5);
@@ -247,7 +251,9 @@ describe("reference images of an edit", () => {
     const input = screen.getByTestId("reference-image-input") as HTMLInputElement;
     fireEvent.change(input, { target: { files: [png("1.png"), png("2.png"), png("3.png")] } });
     await waitFor(() => expect(pending()).toHaveLength(5));
-    expect(toast.error).toHaveBeenCalledWith("Only 1 more image will be added to stay within the 5-image limit.");
+    expect(toast.error).toHaveBeenCalledWith(
+      "Only 1 more image will be added to stay within the 5-image limit.",
+    );
     // A thumbnail's remove button frees a place.
     fireEvent.click(screen.getByRole("button", { name: "删除参考图 1" }));
     expect(pending()).toHaveLength(4);

@@ -20,7 +20,14 @@ import { useAppStore } from "./stores/appStore";
 
 /** The generator: start screen, then the edit panel or versions beside the preview. */
 export default function GeneratorPage() {
-  const { settings, setSettings, appTheme, setAppTheme, catalog, designSystemActions: ds } = useGeneratorSettings();
+  const {
+    settings,
+    setSettings,
+    appTheme,
+    setAppTheme,
+    catalog,
+    designSystemActions: ds,
+  } = useGeneratorSettings();
   const [isHistoryOpen, setHistoryOpen] = useState(false);
   const [isSettingsOpen, setSettingsOpen] = useState(false);
   const [pane, setPane] = useState<WorkspacePane>("preview");
@@ -74,7 +81,12 @@ export default function GeneratorPage() {
 
   const main =
     layout.main === "settings" ? (
-      <SettingsPanel settings={settings} setSettings={setSettings} appTheme={appTheme} setAppTheme={setAppTheme} />
+      <SettingsPanel
+        settings={settings}
+        setSettings={setSettings}
+        appTheme={appTheme}
+        setAppTheme={setAppTheme}
+      />
     ) : layout.main === "start" ? (
       <StartScreen
         doCreate={operations.doCreate}
@@ -125,7 +137,11 @@ export default function GeneratorPage() {
         }}
       />
       {layout.showPaneSwitch && (
-        <div className="flex shrink-0 gap-1 border-b border-zinc-200 bg-zinc-100 p-1 dark:border-zinc-800 dark:bg-zinc-900" role="group" aria-label="窗格">
+        <div
+          className="flex shrink-0 gap-1 border-b border-zinc-200 bg-zinc-100 p-1 dark:border-zinc-800 dark:bg-zinc-900"
+          role="group"
+          aria-label="窗格"
+        >
           {(["preview", "chat"] as const).map((name) => (
             <button
               key={name}
@@ -154,7 +170,11 @@ export default function GeneratorPage() {
       {main && (
         <main
           data-testid="main-area"
-          className={wide ? `${side ? "pl-96" : ""} ${working && !isSettingsOpen ? "h-[calc(100vh-3rem)]" : ""}` : "min-h-0 flex-1"}
+          className={
+            wide
+              ? `${side ? "pl-96" : ""} ${working && !isSettingsOpen ? "h-[calc(100vh-3rem)]" : ""}`
+              : "min-h-0 flex-1"
+          }
         >
           {main}
         </main>

@@ -77,7 +77,12 @@ export function Composer({ doUpdate, designSystem, olderVersionNumber, focusKey 
               <span>
                 已选择：<code className="font-mono">&lt;{tag}&gt;</code>
               </span>
-              <button type="button" title="Clear selection" aria-label="Clear selection" onClick={() => setSelected(null)}>
+              <button
+                type="button"
+                title="Clear selection"
+                aria-label="Clear selection"
+                onClick={() => setSelected(null)}
+              >
                 <X size={14} aria-hidden />
               </button>
             </>
@@ -104,7 +109,9 @@ export function Composer({ doUpdate, designSystem, olderVersionNumber, focusKey 
           <ReferenceImages updateImages={images} setUpdateImages={setImages} />
           <button
             type="button"
-            title={selectMode ? "Exit selection mode" : "Select an element in the preview to target your edit"}
+            title={
+              selectMode ? "Exit selection mode" : "Select an element in the preview to target your edit"
+            }
             aria-pressed={selectMode}
             onClick={toggleSelectMode}
             className={`rounded-md p-1.5 ${selectMode ? "bg-blue-100 text-blue-700 dark:bg-blue-900/50 dark:text-blue-300" : "text-zinc-500 hover:bg-zinc-100 dark:hover:bg-zinc-800"}`}

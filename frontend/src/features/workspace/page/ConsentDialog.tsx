@@ -28,7 +28,8 @@ export function ConsentDialog({ open, onOpenChange }: ConsentDialogProps) {
         >
           <AlertDialog.Title className="text-lg font-semibold">欢迎使用{PRODUCT_NAME}</AlertDialog.Title>
           <AlertDialog.Description className="mt-3 text-sm leading-6">
-            {PRODUCT_SHORT_NAME}是由维墨科技有限公司运营的多工具 AI 平台。使用服务前，请仔细阅读并同意以下文件：
+            {PRODUCT_SHORT_NAME}是由维墨科技有限公司运营的多工具 AI
+            平台。使用服务前，请仔细阅读并同意以下文件：
           </AlertDialog.Description>
           <div className="mt-3 flex flex-col items-start gap-2 rounded-lg bg-zinc-100 p-3 text-sm dark:bg-zinc-800">
             {LINKS.map((link) => (

@@ -26,7 +26,13 @@ export interface UpdatePanelProps {
 }
 
 /** The side column's edit panel: options, banner, the head's prompt and activity, the composer. */
-export function UpdatePanel({ doUpdate, regenerate, cancelCodeGeneration, onOpenVersions, designSystem }: UpdatePanelProps) {
+export function UpdatePanel({
+  doUpdate,
+  regenerate,
+  cancelCodeGeneration,
+  onOpenVersions,
+  designSystem,
+}: UpdatePanelProps) {
   const commits = useProjectStore((s) => s.commits);
   const headHash = useProjectStore((s) => s.head);
   const latest = useProjectStore((s) => s.latestCommitHash);
@@ -41,7 +47,8 @@ export function UpdatePanel({ doUpdate, regenerate, cancelCodeGeneration, onOpen
   const isLatest = headHash !== null && headHash === latest;
   const number = versionNumber(ordered, headHash);
   const older = !isLatest && number !== null ? number : null;
-  const showComposer = (appState === "CODE_READY" || variant?.status === "complete") && variant?.status !== "error";
+  const showComposer =
+    (appState === "CODE_READY" || variant?.status === "complete") && variant?.status !== "error";
 
   // The end of the scroll area, a frame after the head or the selected option changes.
   useLayoutEffect(() => {
@@ -66,16 +73,25 @@ export function UpdatePanel({ doUpdate, regenerate, cancelCodeGeneration, onOpen
           onLatest={() => latest && setHead(latest)}
         />
       )}
-      <div ref={scroller} className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-3 [scrollbar-gutter:stable]">
+      <div
+        ref={scroller}
+        className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-3 [scrollbar-gutter:stable]"
+      >
         {head && <PromptBubble key={head.hash} head={head} onOpenImage={setEnlarged} />}
         {blockProps && (
           <>
             <WorkingIndicator {...blockProps} />
             <SlowModelWarning {...blockProps} />
-            <AgentTimeline key={`${blockProps.head.hash}:${blockProps.head.selectedVariantIndex}`} {...blockProps} />
+            <AgentTimeline
+              key={`${blockProps.head.hash}:${blockProps.head.selectedVariantIndex}`}
+              {...blockProps}
+            />
             <RetryRow {...blockProps} onRetry={regenerate} />
             <CancelButton {...blockProps} onCancel={cancelCodeGeneration} />
-            <VariantFailureBox key={`${blockProps.head.hash}:${blockProps.head.selectedVariantIndex}:failure`} {...blockProps} />
+            <VariantFailureBox
+              key={`${blockProps.head.hash}:${blockProps.head.selectedVariantIndex}:failure`}
+              {...blockProps}
+            />
           </>
         )}
       </div>

@@ -12,10 +12,18 @@ export function VersionBanner({ number, total, onShowAll, onLatest }: VersionBan
       <span className="min-w-0 flex-1 truncate font-bold text-violet-700 dark:text-violet-300">
         正在查看第 {number} / {total} 版
       </span>
-      <button type="button" className="shrink-0 text-xs text-zinc-600 hover:underline dark:text-zinc-300" onClick={onShowAll}>
+      <button
+        type="button"
+        className="shrink-0 text-xs text-zinc-600 hover:underline dark:text-zinc-300"
+        onClick={onShowAll}
+      >
         全部版本
       </button>
-      <button type="button" className="shrink-0 text-xs font-medium text-violet-700 hover:underline dark:text-violet-300" onClick={onLatest}>
+      <button
+        type="button"
+        className="shrink-0 text-xs font-medium text-violet-700 hover:underline dark:text-violet-300"
+        onClick={onLatest}
+      >
         返回最新
       </button>
     </div>

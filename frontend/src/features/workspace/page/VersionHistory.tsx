@@ -27,7 +27,11 @@ export function VersionHistory({ onClose }: { onClose: () => void }) {
     <div className="flex h-full min-h-0 flex-col" data-testid="version-history">
       <div className="flex shrink-0 items-center justify-between px-3 py-2">
         <h2 className="text-xs font-semibold uppercase tracking-wider text-zinc-500">版本</h2>
-        <button type="button" onClick={onClose} className="flex items-center gap-0.5 text-xs text-zinc-600 hover:underline dark:text-zinc-300">
+        <button
+          type="button"
+          onClick={onClose}
+          className="flex items-center gap-0.5 text-xs text-zinc-600 hover:underline dark:text-zinc-300"
+        >
           <ChevronLeft size={14} aria-hidden />
           Back to editor
         </button>
@@ -98,15 +102,21 @@ function VersionCard({ item, isHead, isOpen, playFirstVideo, onSelect, onToggle,
         ) : null}
         <div className="min-w-0 flex-1">
           <div className="flex items-center gap-1 text-[10px]">
-            <span className={`rounded px-1 py-0.5 font-semibold uppercase ${BADGE[item.type]}`}>{item.type}</span>
-            {item.parentVersion !== undefined && <span className="text-zinc-500">from v{item.parentVersion}</span>}
+            <span className={`rounded px-1 py-0.5 font-semibold uppercase ${BADGE[item.type]}`}>
+              {item.type}
+            </span>
+            {item.parentVersion !== undefined && (
+              <span className="text-zinc-500">from v{item.parentVersion}</span>
+            )}
           </div>
           <p className={`line-clamp-2 text-sm ${isHead ? "font-semibold" : ""}`}>
             {item.summary}
             {item.selectedElementTag && (
               <>
                 {" · "}
-                <code className="font-mono text-violet-600 dark:text-violet-400">&lt;{item.selectedElementTag}&gt;</code>
+                <code className="font-mono text-violet-600 dark:text-violet-400">
+                  &lt;{item.selectedElementTag}&gt;
+                </code>
               </>
             )}
           </p>
@@ -140,7 +150,7 @@ function VersionCard({ item, isHead, isOpen, playFirstVideo, onSelect, onToggle,
           {item.videos.map((url, i) => (
             <video
               key={i}
-              
+
               src={url}
               controls
               muted

@@ -20,7 +20,10 @@ const DEVELOPMENT_HOSTS = new Set(["localhost", "127.0.0.1", "0.0.0.0"]);
  * icon must follow the phase.
  */
 export function isDevelopmentHost(location: Pick<Location, "protocol" | "hostname">): boolean {
-  return (location.protocol === "http:" || location.protocol === "https:") && DEVELOPMENT_HOSTS.has(location.hostname);
+  return (
+    (location.protocol === "http:" || location.protocol === "https:") &&
+    DEVELOPMENT_HOSTS.has(location.hostname)
+  );
 }
 
 /** The icon with a dot in its lower right corner, as a PNG data URL; null when it cannot be drawn. */

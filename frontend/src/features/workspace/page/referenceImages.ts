@@ -20,7 +20,8 @@ export function referenceImageIntake<T extends { type: string }>(
   road: ImageRoad,
   limit = MAX_REFERENCE_IMAGES,
 ): ImageIntake<T> {
-  const files = road === "drop" ? offered.filter((f) => REFERENCE_IMAGE_TYPES.includes(f.type)) : [...offered];
+  const files =
+    road === "drop" ? offered.filter((f) => REFERENCE_IMAGE_TYPES.includes(f.type)) : [...offered];
   if (files.length === 0) return { take: [] };
   const free = Math.max(0, limit - pendingCount);
   if (free === 0) {
@@ -45,7 +46,8 @@ export function referenceImageIntake<T extends { type: string }>(
 export function readAsDataUrl(file: Blob): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
-    reader.onload = () => (typeof reader.result === "string" ? resolve(reader.result) : reject(new Error("unread")));
+    reader.onload = () =>
+      typeof reader.result === "string" ? resolve(reader.result) : reject(new Error("unread"));
     reader.onerror = () => reject(reader.error ?? new Error("unread"));
     reader.readAsDataURL(file);
   });

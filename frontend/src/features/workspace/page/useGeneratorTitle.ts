@@ -5,10 +5,11 @@ import { drawDottedIcon, generatorTitle, isDevelopmentHost } from "./generatorTi
 /** The document title and icon follow the phase; a late icon drawing for an older phase is dropped. */
 export function useGeneratorTitle(where: Pick<Location, "protocol" | "hostname"> = window.location): void {
   const coding = useAppStore((s) => s.appState === "CODING");
+  const { protocol, hostname } = where;
   useEffect(() => {
     const phase = generatorTitle(coding ? "CODING" : "CODE_READY");
     const link = document.querySelector<HTMLLinkElement>('link[rel="icon"]');
-    if (!isDevelopmentHost(where)) {
+    if (!isDevelopmentHost({ protocol, hostname })) {
       if (link) link.href = phase.icon;
       document.title = phase.title;
       return;
@@ -34,5 +35,5 @@ export function useGeneratorTitle(where: Pick<Location, "protocol" | "hostname">
     return () => {
       current = false;
     };
-  }, [coding, where.protocol, where.hostname]);
+  }, [coding, protocol, hostname]);
 }

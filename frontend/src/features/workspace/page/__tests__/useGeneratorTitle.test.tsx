@@ -54,7 +54,9 @@ describe("the document title and icon", () => {
 
   it("put a dot on the icon on a development server, leave the title, and drop a late drawing", () => {
     vi.stubGlobal("Image", ManualImage);
-    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (this: HTMLCanvasElement) {
+    vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation(function (
+      this: HTMLCanvasElement,
+    ) {
       const context = {
         drawImage: () => {},
         beginPath: () => {},

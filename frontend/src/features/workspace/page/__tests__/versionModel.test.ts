@@ -2,7 +2,13 @@ import { describe, expect, it } from "vitest";
 import type { Commit, CommitType, Prompt } from "../../types";
 import { promptSummary, tagOfMarkup, versionHistoryItems } from "../versionModel";
 
-function version(hash: string, type: CommitType, dateCreated: number, parentHash: string | null, inputs: Partial<Prompt> = {}): Commit {
+function version(
+  hash: string,
+  type: CommitType,
+  dateCreated: number,
+  parentHash: string | null,
+  inputs: Partial<Prompt> = {},
+): Commit {
   return {
     hash,
     parentHash,
@@ -20,13 +26,26 @@ describe("the versions list's rows", () => {
     // Stored out of order on purpose: the numbering follows dateCreated, not insertion.
     const commits = Object.fromEntries(
       [
-        version("d", "ai_edit", 40, "a", { text: "Make it red", selectedElementHtml: '<BUTTON class="x">Go</BUTTON>' }),
-        version("a", "ai_create", 10, null, { text: "ignored for a create", images: ["data:image/png;base64,AA"] }),
+        version("d", "ai_edit", 40, "a", {
+          text: "Make it red",
+          selectedElementHtml: '<BUTTON class="x">Go</BUTTON>',
+        }),
+        version("a", "ai_create", 10, null, {
+          text: "ignored for a create",
+          images: ["data:image/png;base64,AA"],
+        }),
         version("c", "ai_edit", 30, "b", { text: "" }),
         version("b", "ai_edit", 20, "a", { text: "Bigger title" }),
       ].map((c) => [c.hash, c]),
     );
-    const rows = versionHistoryItems(commits).map((r) => [r.number, r.type, r.summary, r.parentVersion, r.selectedElementTag, r.images.length]);
+    const rows = versionHistoryItems(commits).map((r) => [
+      r.number,
+      r.type,
+      r.summary,
+      r.parentVersion,
+      r.selectedElementTag,
+      r.images.length,
+    ]);
     expect(rows).toEqual([
       [4, "Edit", "Make it red", 1, "button", 0],
       [3, "Edit", "Edit", undefined, undefined, 0],
@@ -47,8 +66,16 @@ describe("the versions list's rows", () => {
 
 describe("the prompt bubble's text", () => {
   it.each([
-    ["a screenshot create with an empty instruction", version("a", "ai_create", 1, null, { text: "  " }), "创建"],
-    ["a create with an instruction", version("a", "ai_create", 1, null, { text: "  Dark header \n" }), "Dark header"],
+    [
+      "a screenshot create with an empty instruction",
+      version("a", "ai_create", 1, null, { text: "  " }),
+      "创建",
+    ],
+    [
+      "a create with an instruction",
+      version("a", "ai_create", 1, null, { text: "  Dark header \n" }),
+      "Dark header",
+    ],
     ["an edit", version("b", "ai_edit", 2, "a", { text: "Make it red" }), "Make it red"],
     ["imported code", version("c", "code_create", 1, null), "已导入已有代码。"],
     ["no head", undefined, ""],
