@@ -27,5 +27,8 @@ export default defineConfig({
     setupFiles: ["./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // Lazily loaded pages and the CodeMirror chunk take seconds to import on a busy two-core machine;
+    // a test's own waits stay short, only the ceiling for a whole case is raised.
+    testTimeout: 20_000,
   },
 });

@@ -1,11 +1,13 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { ConsoleApp } from "@/app/ConsoleApp";
-import { initProtectedStorage } from "@/shared/storage/protectedStorage";
+import "@/app/protectedValues";
+import { initProtectedStorage, takeWrappingKey } from "@/shared/storage/protectedStorage";
 import "./index.css";
 
-// Secrets are decrypted before the first render, so every later read is synchronous.
-await initProtectedStorage();
+// Secrets are decrypted before the first render, so every later read is synchronous. The shell's
+// wrapping key is taken here, once, before any other script of the page runs.
+await initProtectedStorage({ wrappingKey: takeWrappingKey() });
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

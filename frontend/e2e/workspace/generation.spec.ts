@@ -1,7 +1,13 @@
 import { expect, test, TEST_SETTINGS } from "../fixtures";
 
-test.beforeEach(async ({ storage, generator }) => {
-  await storage.seed({ setting: { ...TEST_SETTINGS, openAiApiKey: "sk-e2e" } });
+test.beforeEach(async ({ page, storage, generator }) => {
+  await storage.seed({ setting: TEST_SETTINGS });
+  // A key is stored sealed or not at all: it is entered as a user does.
+  await page.goto("/settings");
+  await page.locator("#openai-api-key").fill("sk-e2e");
+  await expect
+    .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("setting") ?? "{}").openAiApiKey))
+    .toMatch(/^enc:v1:/);
   await generator.open();
 });
 

@@ -1,9 +1,20 @@
 import "fake-indexeddb/auto";
 import { render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
-import { beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { sendJson } from "@/shared/api/http";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
+// As the entry pages do: the owners of secrets register before the storage starts.
+import "./protectedValues";
 import { AppRoutes, routerFuture } from "./router";
+
+// Both services' clients send through this one function: here neither service answers, whatever
+// listens on the machine's ports.
+vi.mock("@/shared/api/http", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/shared/api/http")>()),
+  sendJson: vi.fn(() => Promise.reject(new TypeError("Failed to fetch"))),
+}));
+const network = vi.fn(() => Promise.reject(new Error("a unit test reached the network")));
 
 function renderAt(path: string) {
   return render(
@@ -14,21 +25,38 @@ function renderAt(path: string) {
 }
 
 describe("route table", () => {
-  beforeAll(() => initProtectedStorage());
+  beforeAll(() => {
+    vi.stubGlobal("fetch", network);
+    return initProtectedStorage();
+  });
+  afterAll(() => {
+    expect(network).not.toHaveBeenCalled();
+    vi.unstubAllGlobals();
+  });
 
   it.each([
-    ["/", "Orvane AI 管理"],
+    ["/", "Orvane AI 管理 · 工具平台"],
     // A first start: the generator opens under its terms dialog.
     ["/tools/pictoloom", "欢迎使用Orvane AI 管理"],
     ["/settings", "设置"],
     ["/profile", "尚未登录"],
-    ["/help", "帮助中心"],
+    ["/help", "常见问题"],
     ["/evals", "Evals Dashboard"],
     ["/evals/compare", "Compare"],
   ])("%s shows its page", async (path, heading) => {
     renderAt(path);
     // Pages load lazily; a loaded machine can take more than the default second.
     expect(await screen.findByRole("heading", { name: heading }, { timeout: 10_000 })).toBeInTheDocument();
+  });
+
+  it("asks the services through the request layer only", async () => {
+    renderAt("/tools/pictoloom");
+    await screen.findByRole("heading", { name: "Pictoloom" }, { timeout: 10_000 });
+    await vi.waitFor(() =>
+      expect(vi.mocked(sendJson).mock.calls.map(([url]) => url)).toContain(
+        "http://127.0.0.1:7001/api/design-systems",
+      ),
+    );
   });
 
   it("shows nothing for a path that matches no route", async () => {

@@ -11,7 +11,7 @@ from starlette.requests import Request
 from starlette.responses import JSONResponse, Response
 from starlette.routing import Route
 
-from .defaults import PACKAGES, PAY_CHANNELS, pricing_answer
+from .defaults import PACKAGES, PAY_CHANNELS, config_problem, pricing_answer
 from .errors import ApiError
 from .images import declared_type_acceptable, sniff_image
 from .runtime import Runtime
@@ -290,10 +290,9 @@ async def put_config(request: Request):
     current_operator(request)
     data = await json_body(request)
     config = data.get("config")
-    if not isinstance(config, dict):
-        raise ApiError(400, "config 必须是 JSON 对象")
-    if "tools" in config and not isinstance(config["tools"], list):
-        raise ApiError(400, "config.tools 必须是列表")
+    problem = config_problem(config)
+    if problem:
+        raise ApiError(400, f"配置格式不正确：{problem}")
     updated_at = rt_of(request).store.put_config(config)
     return ok({"ok": True, "updated_at": updated_at})
 

@@ -1,6 +1,7 @@
 """Fixed business data of the stand-in: prices, quotas and the platform home's configuration."""
 
 import copy
+import math
 
 FREE_QUOTA_TOTAL = 3
 
@@ -81,3 +82,92 @@ _DEFAULT_CONFIG = {
 
 def default_config() -> dict:
     return copy.deepcopy(_DEFAULT_CONFIG)
+
+
+# -- what a published configuration must look like -----------------------------------------------
+
+MAX_TOOLS = 200
+SECTION_TEXTS = {
+    "banner": ("title", "subtitle"),
+    "comingSoon": ("title", "subtitle"),
+    "footer": ("copyright", "icp"),
+}
+LAYOUT_NUMBERS = ("sidebarWidth", "bannerHeight", "gridColumns", "cardGap")
+TOOL_TEXTS_REQUIRED = ("name", "description")
+TOOL_TEXTS_OPTIONAL = ("iconColor", "path", "priceNote", "buttonText", "launchedAt")
+TOOL_STATUSES = ("online", "coming-soon")
+ICON_TYPES = ("icon", "image", "url")
+
+
+def _is_finite(value) -> bool:
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
+
+
+def _is_number(value) -> bool:
+    return _is_finite(value) and value >= 0
+
+
+def _tool_problem(tool, where: str) -> str | None:
+    if not isinstance(tool, dict):
+        return f"{where} 必须是对象"
+    if not isinstance(tool.get("id"), str) or not tool["id"].strip():
+        return f"{where}.id 必须是非空文本"
+    for name in TOOL_TEXTS_REQUIRED:
+        if not isinstance(tool.get(name), str):
+            return f"{where}.{name} 必须是文本"
+    features = tool.get("features")
+    if not isinstance(features, list) or not all(isinstance(f, str) for f in features):
+        return f"{where}.features 必须是文本列表"
+    for name in TOOL_TEXTS_OPTIONAL:
+        if name in tool and not isinstance(tool[name], str):
+            return f"{where}.{name} 必须是文本"
+    if "status" in tool and tool["status"] not in TOOL_STATUSES:
+        return f"{where}.status 必须是 online 或 coming-soon"
+    if "sort" in tool and not _is_finite(tool["sort"]):
+        return f"{where}.sort 必须是数字"
+    if "cardHeight" in tool and not _is_number(tool["cardHeight"]):
+        return f"{where}.cardHeight 必须是非负数字"
+    icon = tool.get("icon")
+    if "icon" in tool and not isinstance(icon, str):
+        if not isinstance(icon, dict) or icon.get("type") not in ICON_TYPES or not isinstance(icon.get("value"), str):
+            return f"{where}.icon 必须是图标名或 {{type, value}} 对象"
+        if "color" in icon and not isinstance(icon["color"], str):
+            return f"{where}.icon.color 必须是文本"
+    return None
+
+
+def config_problem(config) -> str | None:
+    """Why `config` is not a configuration the platform home can show, or None when it is."""
+    if not isinstance(config, dict):
+        return "config 必须是 JSON 对象"
+    for section, names in SECTION_TEXTS.items():
+        if section not in config:
+            continue
+        value = config[section]
+        if not isinstance(value, dict):
+            return f"config.{section} 必须是对象"
+        for name in names:
+            if name in value and not isinstance(value[name], str):
+                return f"config.{section}.{name} 必须是文本"
+    if "layout" in config:
+        layout = config["layout"]
+        if not isinstance(layout, dict):
+            return "config.layout 必须是对象"
+        for name in LAYOUT_NUMBERS:
+            if name in layout and not _is_number(layout[name]):
+                return f"config.layout.{name} 必须是非负数字"
+    if "tools" in config:
+        tools = config["tools"]
+        if not isinstance(tools, list):
+            return "config.tools 必须是列表"
+        if len(tools) > MAX_TOOLS:
+            return f"config.tools 最多 {MAX_TOOLS} 个工具"
+        seen = set()
+        for index, tool in enumerate(tools):
+            problem = _tool_problem(tool, f"config.tools[{index}]")
+            if problem:
+                return problem
+            if tool["id"] in seen:
+                return f"config.tools[{index}].id 重复：{tool['id']}"
+            seen.add(tool["id"])
+    return None

@@ -373,10 +373,10 @@ class Store:
         return view
 
     def pay_order(self, order_no: str) -> bool:
-        """Marks a pending order paid and credits it; False when it was paid already."""
+        """Marks a pending order paid and credits it; False when it was paid or ended already."""
         with self._tx() as db:
             order = db.execute("SELECT * FROM orders WHERE order_no = ?", (order_no,)).fetchone()
-            if order is None or order["status"] == "paid":
+            if order is None or order["status"] != "pending":
                 return False
             user = db.execute("SELECT * FROM users WHERE id = ?", (order["user_pk"],)).fetchone()
             pkg = PACKAGES[order["package"]]
@@ -399,6 +399,15 @@ class Store:
             db.execute("UPDATE orders SET status = 'paid', paid_at = ? WHERE order_no = ?", (iso(now), order_no))
             self._add_tx(db, user["id"], "recharge", order["points"], f"{pkg['name']} · 订单 {order_no}")
         return True
+
+    ORDER_ENDS = ("failed", "closed")
+
+    def end_order(self, order_no: str, status: str) -> bool:
+        """A pending order the payment side gave up on ("failed") or timed out ("closed")."""
+        with self._tx() as db:
+            cursor = db.execute("UPDATE orders SET status = ? WHERE order_no = ? AND status = 'pending'",
+                                (status, order_no))
+            return cursor.rowcount == 1
 
     # -- platform configuration and pictures ----------------------------------------------------
 

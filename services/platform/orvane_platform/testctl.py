@@ -124,6 +124,18 @@ async def pay_order(request: Request):
     return ok({**rt.store.order_view(rt.store.order(order_no)), "credited": credited})
 
 
+async def end_order(request: Request):
+    rt = rt_of(request)
+    order_no = request.path_params["order_no"]
+    if rt.store.order(order_no) is None:
+        raise ApiError(404, "订单不存在")
+    status = (await json_body(request)).get("status")
+    if status not in rt.store.ORDER_ENDS:
+        raise ApiError(400, f"status must be one of {', '.join(rt.store.ORDER_ENDS)}")
+    ended = rt.store.end_order(order_no, status)
+    return ok({**rt.store.order_view(rt.store.order(order_no)), "ended": ended})
+
+
 async def last_sms(request: Request):
     entry = rt_of(request).outbox.get(request.path_params["phone"])
     if entry is None:
@@ -198,6 +210,7 @@ routes = [
     Route("/__test__/user", update_user, methods=["POST"]),
     Route("/__test__/orders", list_orders, methods=["GET"]),
     Route("/__test__/orders/{order_no}/pay", pay_order, methods=["POST"]),
+    Route("/__test__/orders/{order_no}/end", end_order, methods=["POST"]),
     Route("/__test__/sms/{phone}", last_sms, methods=["GET"]),
     Route("/__test__/clock", clock, methods=["POST"]),
     Route("/__test__/faults", add_fault, methods=["POST"]),

@@ -103,3 +103,92 @@ def test_upload_limits_and_rights(srv):
     user = srv.seed("13900000001")["token"]
     assert upload(srv, user, PNG).status == 403
     assert srv.call("GET", "/api/platform/uploads/nope").status == 404
+
+
+CONSOLE_CONFIG = {
+    "banner": {"title": "运营标题", "subtitle": ""},
+    "tools": [
+        {
+            "id": "pictoloom", "name": "图片转代码", "description": "介绍", "features": ["截图生成", "截图生成"],
+            "icon": {"type": "image", "value": "http://127.0.0.1:7002/api/platform/uploads/abc"},
+            "iconColor": "#197BEB", "path": "/tools/pictoloom", "status": "online", "priceNote": "",
+            "buttonText": "", "sort": 10, "launchedAt": "2026-08-01", "cardHeight": 263,
+        },
+        {
+            "id": "tool-1765000000000", "name": "新工具", "description": "工具介绍", "features": ["功能一"],
+            "icon": {"type": "icon", "value": "sparkles", "color": "#197BEB"}, "iconColor": "#197BEB",
+            "path": "/tools/pictoloom", "status": "coming-soon", "priceNote": "定价说明", "buttonText": "添加工具",
+            "sort": 20, "extra": {"kept": True},
+        },
+        {"id": "named-icon", "name": "n", "description": "d", "features": [], "icon": "rocket"},
+    ],
+    "comingSoon": {"title": "更多工具", "subtitle": "x"},
+    "footer": {"copyright": "© 2026", "icp": "备案"},
+    "layout": {"sidebarWidth": 200, "bannerHeight": 150.5, "gridColumns": 2, "cardGap": 16},
+}
+
+
+def test_a_published_configuration_is_served_back_exactly(srv):
+    operator = srv.seed(OPERATOR)["token"]
+    assert srv.call("PUT", "/api/platform/config", {"config": CONSOLE_CONFIG}, operator).status == 200
+    answer = srv.call("GET", "/api/platform/config").json()
+    assert answer["config"] == CONSOLE_CONFIG and answer["updated_at"]
+    # An empty tool list is a valid publication: every home then shows its built-in tool.
+    empty = {**CONSOLE_CONFIG, "tools": []}
+    assert srv.call("PUT", "/api/platform/config", {"config": empty}, operator).status == 200
+    assert srv.call("GET", "/api/platform/config").json()["config"] == empty
+
+
+def test_a_published_configuration_survives_a_restart(tmp_path):
+    from conftest import Server
+
+    first = Server(tmp_path, "--dev")
+    try:
+        operator = first.seed(OPERATOR)["token"]
+        assert first.call("PUT", "/api/platform/config", {"config": CONSOLE_CONFIG}, operator).status == 200
+    finally:
+        first.stop()
+    second = Server(tmp_path)
+    try:
+        assert second.call("GET", "/api/platform/config").json()["config"] == CONSOLE_CONFIG
+    finally:
+        second.stop()
+
+
+def tool_with(**fields):
+    base = {"id": "t", "name": "n", "description": "d", "features": []}
+    return {**base, **fields}
+
+
+@pytest.mark.parametrize(
+    "config, problem",
+    [
+        ({"banner": "标题"}, "config.banner"),
+        ({"banner": {"title": None}}, "config.banner.title"),
+        ({"footer": {"icp": 5}}, "config.footer.icp"),
+        ({"layout": {"bannerHeight": "116"}}, "config.layout.bannerHeight"),
+        ({"layout": {"sidebarWidth": -1}}, "config.layout.sidebarWidth"),
+        ({"layout": {"cardGap": True}}, "config.layout.cardGap"),
+        ({"tools": [None]}, "config.tools[0]"),
+        ({"tools": ["pictoloom"]}, "config.tools[0]"),
+        ({"tools": [tool_with(id="")]}, "config.tools[0].id"),
+        ({"tools": [tool_with(id=3)]}, "config.tools[0].id"),
+        ({"tools": [tool_with(name=None)]}, "config.tools[0].name"),
+        ({"tools": [{"id": "t", "name": "n", "features": []}]}, "config.tools[0].description"),
+        ({"tools": [tool_with(features="截图生成")]}, "config.tools[0].features"),
+        ({"tools": [tool_with(features=["a", 1])]}, "config.tools[0].features"),
+        ({"tools": [tool_with(path={"to": "/"})]}, "config.tools[0].path"),
+        ({"tools": [tool_with(status="offline")]}, "config.tools[0].status"),
+        ({"tools": [tool_with(cardHeight="220")]}, "config.tools[0].cardHeight"),
+        ({"tools": [tool_with(icon={"type": "svg", "value": "<svg/>"})]}, "config.tools[0].icon"),
+        ({"tools": [tool_with(icon={"type": "image"})]}, "config.tools[0].icon"),
+        ({"tools": [tool_with(), tool_with(id="u"), tool_with()]}, "config.tools[2].id 重复"),
+        ({"tools": [tool_with(id=f"t{i}") for i in range(201)]}, "config.tools"),
+    ],
+)
+def test_malformed_configurations_are_refused_and_the_old_one_kept(srv, config, problem):
+    operator = srv.seed(OPERATOR)["token"]
+    before = srv.call("GET", "/api/platform/config").json()["config"]
+    answer = srv.call("PUT", "/api/platform/config", {"config": config}, operator)
+    assert answer.status == 400 and answer.detail.startswith("配置格式不正确：" + problem), answer.detail
+    assert srv.call("GET", "/api/platform/config").json()["config"] == before

@@ -49,6 +49,17 @@ def test_two_cards_add_up_their_days(srv):
     assert 59 <= days <= 60
 
 
+@pytest.mark.parametrize("end", ["failed", "closed"])
+def test_an_ended_order_reports_its_status_and_can_no_longer_be_paid(srv, end):
+    token = srv.seed(PHONE, balance=5)["token"]
+    order_no = order(srv, token)["order_no"]
+    assert srv.call("POST", f"/__test__/orders/{order_no}/end", {"status": end}).json()["ended"] is True
+    assert srv.call("GET", f"/api/pay/order/{order_no}", token=token).json()["status"] == end
+    assert srv.call("POST", f"/__test__/orders/{order_no}/pay").json()["credited"] is False
+    assert srv.call("GET", "/api/user/status", token=token).json()["balance"] == 5
+    assert srv.call("POST", f"/__test__/orders/{order_no}/end", {"status": "paid"}).status == 400
+
+
 def test_only_alipay_gets_a_pay_url(srv):
     token = srv.seed(PHONE)["token"]
     assert "pay_url" in order(srv, token, channel="alipay")

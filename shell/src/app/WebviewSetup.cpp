@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/PageScripts.h"
+#include "app/SecretKey.h"
 #include "lib/AssetServing.h"
 #include "lib/access/Builtins.h"
 
@@ -241,6 +242,7 @@ void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks*
                    WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
     add_script(manager, kCloseRouteScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
     add_script(manager, kCloseListenerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kShellWorld);
+    add_wrapping_key_script(manager);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kCloseHandler, kShellWorld);
     g_signal_connect(manager, (std::string("script-message-received::") + kCloseHandler).c_str(),
                      G_CALLBACK(on_close_message), const_cast<PageHooks*>(hooks));

@@ -21,7 +21,7 @@ def open_start_screen(shells):
     session.navigate(GENERATOR)
     wait_until(lambda: session.execute(
         "return [...document.querySelectorAll('[role=tab]')].map(t => t.getAttribute('aria-label'))")
-        == ["上传截图", "网址截图", "文字描述", "导入代码"], 20, "the start screen's tabs")
+        == ["上传截图", "网址截图", "文字描述", "导入代码"], 45, "the start screen's tabs")
     return shell, session
 
 

@@ -8,6 +8,8 @@ export interface AccountStripProps {
   onLoginStateChange?: () => void;
 }
 
+const isUnauthorized = (error: unknown) => (error as { status?: unknown } | null)?.status === 401;
+
 function balanceText(status: UserStatus | null): string {
   const balance = status?.balance;
   return typeof balance === "number" || typeof balance === "string" ? String(balance) : "—";
@@ -28,16 +30,31 @@ export function AccountStrip({ onLoginStateChange }: AccountStripProps) {
   // Answers that arrive after a newer refresh or a logout are dropped.
   const refreshSeq = useRef(0);
 
+  const onLoginStateChangeRef = useRef(onLoginStateChange);
+  useEffect(() => {
+    onLoginStateChangeRef.current = onLoginStateChange;
+  }, [onLoginStateChange]);
+
   const refresh = useCallback(async () => {
     const seq = ++refreshSeq.current;
-    if (!getToken()) {
+    const token = getToken();
+    if (!token) {
       setStatus(null);
       return;
     }
     let next: UserStatus | null = null;
     try {
       next = (await getUserStatus()) ?? null;
-    } catch {
+    } catch (error) {
+      // A refused token (expired or revoked) ends the session; any other failure only hides the figures.
+      if (isUnauthorized(error) && seq === refreshSeq.current && getToken() === token) {
+        refreshSeq.current += 1;
+        void clearSession();
+        setPhone(null);
+        setStatus(null);
+        onLoginStateChangeRef.current?.();
+        return;
+      }
       next = null;
     }
     if (seq === refreshSeq.current) setStatus(next);

@@ -1,8 +1,15 @@
 import { useSyncExternalStore } from "react";
-import { protectedReadFailed, readProtected, writeProtected } from "@/shared/storage/protectedStorage";
+import {
+  protectedReadFailed,
+  readProtected,
+  registerProtected,
+  writeProtected,
+} from "@/shared/storage/protectedStorage";
 
 export const TOKEN_KEY = "plo_token";
 export const PHONE_KEY = "plo_phone";
+
+registerProtected(TOKEN_KEY);
 
 const listeners = new Set<() => void>();
 let version = 0;
@@ -12,7 +19,10 @@ function changed() {
   listeners.forEach((listener) => listener());
 }
 
-/** A token that no longer decrypts (say, the key store was lost) ends the session for good. */
+/**
+ * A token that the loaded key does not open (the key store was lost) ends the session for good; a
+ * key store out of reach for the moment only reads as logged out.
+ */
 function dropUnreadableSession(): void {
   if (!protectedReadFailed(TOKEN_KEY)) return;
   localStorage.removeItem(PHONE_KEY);

@@ -108,6 +108,12 @@ export function LoginModal({ open, onClose, onLoggedIn }: LoginModalProps) {
             placeholder="请输入手机号"
             value={phone}
             onChange={(e) => setPhone(e.target.value)}
+            onKeyDown={(e) => {
+              // Enter here asks for the code; it never submits the login with the code still empty.
+              if (e.key !== "Enter" || e.nativeEvent.isComposing) return;
+              e.preventDefault();
+              if (!sending && secondsLeft <= 0) void sendCode();
+            }}
           />
         </label>
         <div className="text-sm">

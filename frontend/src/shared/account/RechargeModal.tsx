@@ -1,13 +1,17 @@
+import QRCode from "qrcode";
 import { useEffect, useRef, useState } from "react";
+import { useSessionVersion } from "./AuthSession";
 import { DialogFrame } from "./DialogFrame";
 import { createPayOrder, getPayOrder, getPricing, type PayChannel, type Pricing } from "./platformApi";
 import { formatYuan } from "./formatYuan";
 import { messageOf } from "@/shared/lib/messageOf";
 
 export const ORDER_POLL_MS = 3000;
+/** The QR picture's pixel size; it is drawn at 176 × 176. */
 export const QR_IMAGE_SIZE = 300;
-/** Public QR-code image service; the page relies only on its path and query. */
-export const QR_IMAGE_BASE = "https://api.qrserver.com";
+const QR_DRAWN_SIZE = 176;
+/** Order statuses after which the order can never be paid: watching it any longer is pointless. */
+export const DEAD_ORDER_STATUSES: ReadonlySet<string> = new Set(["failed", "closed"]);
 
 export const PACKAGE_LABELS: Record<string, { title: string; subtitle: string; tag?: string }> = {
   vip98: { title: "基础月卡", subtitle: "送 98 点 · 有效期 30 天", tag: "6折" },
@@ -22,15 +26,25 @@ export const PAY_CHANNELS: ReadonlyArray<{ channel: PayChannel; name: string; ti
   { channel: "alipay", name: "支付宝", tip: "请使用支付宝扫码支付" },
 ];
 
-export function qrImageUrl(data: string): string {
-  const size = `${QR_IMAGE_SIZE}x${QR_IMAGE_SIZE}`;
-  return `${QR_IMAGE_BASE}/v1/create-qr-code/?size=${size}&data=${encodeURIComponent(data)}`;
+const channelOf = (channel: PayChannel) => PAY_CHANNELS.find((c) => c.channel === channel) ?? PAY_CHANNELS[0];
+
+/**
+ * The payment code as a PNG data address, drawn in the page: the code is a payment credential and
+ * goes to no image service.
+ */
+export function qrPicture(data: string): Promise<string> {
+  return QRCode.toDataURL(data, { width: QR_IMAGE_SIZE, margin: 2, errorCorrectionLevel: "M" });
 }
 
+/** An order with the channel and package it was placed with: the code view shows those. */
 interface HeldOrder {
   codeUrl: string;
   orderNo: string;
   payUrl: string | null;
+  channel: PayChannel;
+  pkg: string;
+  /** The session it belongs to; a logout or another login ends it. */
+  session: number;
 }
 
 export interface RechargeModalProps {
@@ -39,6 +53,8 @@ export interface RechargeModalProps {
   onSuccess: () => void;
 }
 
+const isUnauthorized = (error: unknown) => (error as { status?: unknown } | null)?.status === 401;
+
 /** Packages, payment channel, the order's QR code and the watch until the order is paid. */
 export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) {
   const [pricing, setPricing] = useState<Pricing | null>(null);
@@ -46,10 +62,19 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
   const [pending, setPending] = useState<string | null>(null);
   const [order, setOrder] = useState<HeldOrder | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const session = useSessionVersion();
+  const sessionRef = useRef(session);
   const onSuccessRef = useRef(onSuccess);
   useEffect(() => {
     onSuccessRef.current = onSuccess;
   }, [onSuccess]);
+
+  // A logout (or another login) ends the order on display and its watch.
+  useEffect(() => {
+    sessionRef.current = session;
+    setOrder((held) => (held && held.session !== session ? null : held));
+    setPending(null);
+  }, [session]);
 
   useEffect(() => {
     if (!open) return;
@@ -71,34 +96,50 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
     if (orderNo === null) return;
     let live = true;
     let inFlight = false;
+    const stop = () => {
+      live = false;
+      clearInterval(timer);
+    };
     const timer = setInterval(() => {
       if (inFlight) return;
       inFlight = true;
       getPayOrder(orderNo)
         .then((answer) => {
-          if (!live || answer?.status !== "paid") return;
-          live = false;
-          clearInterval(timer);
-          setOrder(null);
-          setPending(null);
-          onSuccessRef.current();
+          if (!live) return;
+          const status = answer?.status;
+          if (status === "paid") {
+            stop();
+            setOrder(null);
+            setPending(null);
+            onSuccessRef.current();
+          } else if (typeof status === "string" && DEAD_ORDER_STATUSES.has(status)) {
+            stop();
+            setOrder(null);
+            setError("订单已关闭，请重新选择");
+          }
         })
-        .catch(() => {})
+        .catch((e: unknown) => {
+          if (!live || !isUnauthorized(e)) return;
+          stop();
+          setOrder(null);
+          setError("登录已失效，请重新登录");
+        })
         .finally(() => {
           inFlight = false;
         });
     }, ORDER_POLL_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
+    return stop;
   }, [orderNo]);
 
   async function placeOrder(pkg: string) {
+    // The order keeps the channel it is placed with, whatever is chosen while it is being made.
+    const placedWith = channel;
+    const placedIn = sessionRef.current;
     setPending(pkg);
     setError(null);
     try {
-      const answer = await createPayOrder(pkg, channel);
+      const answer = await createPayOrder(pkg, placedWith);
+      if (sessionRef.current !== placedIn) return;
       const codeUrl = answer?.code_url;
       const orderNumber = answer?.order_no;
       // Without both there is nothing to scan or to watch: that is a failed order, not a silent one.
@@ -111,51 +152,24 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
         throw new Error("");
       }
       const payUrl = typeof answer.pay_url === "string" && answer.pay_url !== "" ? answer.pay_url : null;
-      setOrder({ codeUrl, orderNo: orderNumber, payUrl });
+      setOrder({ codeUrl, orderNo: orderNumber, payUrl, channel: placedWith, pkg, session: placedIn });
     } catch (e) {
-      setError(messageOf(e, "下单失败"));
+      if (sessionRef.current === placedIn) setError(messageOf(e, "下单失败"));
     } finally {
-      setPending(null);
+      if (sessionRef.current === placedIn) setPending(null);
     }
   }
-
-  const current = PAY_CHANNELS.find((c) => c.channel === channel) ?? PAY_CHANNELS[0];
 
   return (
     <DialogFrame open={open} onClose={onClose} title="充值中心" width={440}>
       {order ? (
-        <div className="flex flex-col items-center gap-3 text-sm">
-          <p className="text-zinc-700">{current.tip}</p>
-          <div className="rounded-lg border border-zinc-200 p-2">
-            <img
-              src={qrImageUrl(order.codeUrl)}
-              alt={`${current.name}二维码`}
-              width={176}
-              height={176}
-              className="h-44 w-44"
-            />
-          </div>
-          <p className="text-xs text-zinc-500">支付完成后自动到账，请勿关闭窗口</p>
-          {channel === "alipay" && order.payUrl !== null && (
-            <button
-              type="button"
-              onClick={() => window.open(order.payUrl!, "_blank", "noopener,noreferrer")}
-              className="rounded-lg border border-blue-500 px-3 py-1.5 text-blue-600"
-            >
-              在浏览器中打开支付宝支付页
-            </button>
-          )}
-          <button
-            type="button"
-            onClick={() => {
-              setOrder(null);
-              setError(null);
-            }}
-            className="text-blue-600 hover:underline"
-          >
-            ← 返回重新选择
-          </button>
-        </div>
+        <CodeView
+          order={order}
+          onBack={() => {
+            setOrder(null);
+            setError(null);
+          }}
+        />
       ) : (
         <PackageView
           pricing={pricing}
@@ -170,6 +184,59 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
   );
 }
 
+function CodeView({ order, onBack }: { order: HeldOrder; onBack: () => void }) {
+  const shown = channelOf(order.channel);
+  const [picture, setPicture] = useState<{ data: string; src: string | null } | null>(null);
+  useEffect(() => {
+    let live = true;
+    qrPicture(order.codeUrl)
+      .then((src) => live && setPicture({ data: order.codeUrl, src }))
+      .catch((e: unknown) => {
+        console.error("Could not draw the payment code", e);
+        if (live) setPicture({ data: order.codeUrl, src: null });
+      });
+    return () => {
+      live = false;
+    };
+  }, [order.codeUrl]);
+  const current = picture?.data === order.codeUrl ? picture : null;
+
+  return (
+    <div className="flex flex-col items-center gap-3 text-sm">
+      <p className="text-zinc-700">{shown.tip}</p>
+      <div
+        className="flex h-[194px] w-[194px] items-center justify-center rounded-lg border border-zinc-200 p-2"
+        aria-busy={current === null}
+      >
+        {current?.src ? (
+          <img
+            src={current.src}
+            alt={`${shown.name}二维码`}
+            width={QR_DRAWN_SIZE}
+            height={QR_DRAWN_SIZE}
+            className="h-44 w-44"
+          />
+        ) : (
+          current && <p className="text-xs text-red-600">无法生成二维码</p>
+        )}
+      </div>
+      <p className="text-xs text-zinc-500">支付完成后自动到账，请勿关闭窗口</p>
+      {order.channel === "alipay" && order.payUrl !== null && (
+        <button
+          type="button"
+          onClick={() => window.open(order.payUrl!, "_blank", "noopener,noreferrer")}
+          className="rounded-lg border border-blue-500 px-3 py-1.5 text-blue-600"
+        >
+          在浏览器中打开支付宝支付页
+        </button>
+      )}
+      <button type="button" onClick={onBack} className="text-blue-600 hover:underline">
+        ← 返回重新选择
+      </button>
+    </div>
+  );
+}
+
 interface PackageViewProps {
   pricing: Pricing | null;
   channel: PayChannel;
@@ -177,6 +244,11 @@ interface PackageViewProps {
   pending: string | null;
   onPick: (pkg: string) => void;
   error: string | null;
+}
+
+/** The points as the service sent them; nothing to show for a package without them. */
+function pointsText(points: unknown): string | null {
+  return typeof points === "number" || (typeof points === "string" && points !== "") ? String(points) : null;
 }
 
 function PackageView({ pricing, channel, onChannel, pending, onPick, error }: PackageViewProps) {
@@ -189,6 +261,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
             key={c.channel}
             type="button"
             aria-pressed={c.channel === channel}
+            disabled={pending !== null}
             onClick={() => onChannel(c.channel)}
             className={
               c.channel === channel
@@ -229,7 +302,9 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
                     <span className="block text-lg font-semibold text-zinc-900">
                       {formatYuan(pkg?.price_fen)}
                     </span>
-                    <span className="block text-xs text-zinc-500">{pkg?.points} 点</span>
+                    {pointsText(pkg?.points) !== null && (
+                      <span className="block text-xs text-zinc-500">{pointsText(pkg?.points)} 点</span>
+                    )}
                   </span>
                 </button>
               );

@@ -119,4 +119,17 @@ describe("the design-system manager", () => {
     rerender(<Manager initialEditingId={null} />);
     expect(screen.getByLabelText(/名称/)).toHaveValue("Beta");
   });
+
+  it("keeps the default when another record is deleted", async () => {
+    const user = userEvent.setup();
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    render(<Manager />);
+    await user.click(screen.getByRole("combobox", { name: "设计系统" }));
+    await user.click(await screen.findByRole("option", { name: "Beta" }));
+    expect(screen.getByLabelText(/名称/)).toHaveValue("Beta");
+    await user.click(screen.getByRole("button", { name: "删除" }));
+    expect(screen.getByTestId("default")).toHaveTextContent("a");
+    expect(screen.getByLabelText(/名称/)).toHaveValue("Alpha");
+    expect(screen.getByRole("button", { name: "取消默认" })).toBeInTheDocument();
+  });
 });

@@ -1,4 +1,5 @@
-import { act, renderHook, waitFor } from "@testing-library/react";
+import { act, render, renderHook, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import toast from "react-hot-toast";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { designSystemContent } from "../session/request";
@@ -6,10 +7,12 @@ import { deferred, json, stubFetch, text, unreachable, type SeenRequest } from "
 import { DesignSystemsApi } from "../api/designSystemsApi";
 import { useGeneratorSettings } from "../page/useGeneratorSettings";
 import type { DesignSystem } from "../settings/vocabulary";
+import { DesignSystemSelect } from "./DesignSystemSelect";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 vi.mock("@/shared/storage/protectedStorage", () => ({
   // The secrets store is tested on its own; here "setting" is plain localStorage.
+  registerProtected: () => {},
   readProtected: (key: string) => localStorage.getItem(key),
   writeProtected: (key: string, text: string) => {
     localStorage.setItem(key, text);
@@ -210,5 +213,46 @@ describe("the catalogue's late and repeated loads", () => {
     const { result } = await openGeneratorSettings();
     act(() => result.current.catalog.ensureLoaded());
     expect(paths()).toEqual(["GET /api/design-systems"]);
+  });
+});
+
+describe("the design-system select, wired to the page's actions", () => {
+  function WiredSelect() {
+    const { settings, catalog, designSystemActions: actions } = useGeneratorSettings();
+    return (
+      <>
+        <DesignSystemSelect
+          designSystems={catalog.designSystems}
+          selectedDesignSystemId={settings.selectedDesignSystemId ?? null}
+          setSelectedDesignSystemId={actions.setSelectedDesignSystemId}
+          onAddNew={() => void actions.addNewDesignSystem()}
+          onManage={() => actions.openDesignSystemManager()}
+        />
+        <output data-testid="dialog">{actions.dialogProps.open ? "open" : "closed"}</output>
+      </>
+    );
+  }
+
+  it.each([
+    ["管理设计系统…", "ds-brand", "open", 0],
+    ["+ 新建设计系统…", "ds-brand", "open", 1],
+    ["无设计系统", null, "closed", 0],
+    ["Other", "ds-other", "closed", 0],
+  ])("choosing %s stores %s as the default", async (option, selection, dialog, creates) => {
+    const OTHER: DesignSystem = { id: "ds-other", name: "Other", content: "" };
+    const platform = stubFetch({
+      "GET /api/design-systems": () => json([BRAND, OTHER]),
+      "POST /api/design-systems": (call: SeenRequest) =>
+        json({ id: "ds-new", ...(call.body as object) }, 201),
+    });
+    seedSettings({ generatedCodeConfig: "html_tailwind", selectedDesignSystemId: "ds-brand" });
+    const user = userEvent.setup();
+    render(<WiredSelect />);
+    const trigger = await screen.findByRole("combobox", { name: "设计系统：Brand" });
+    await user.click(trigger);
+    await user.click(await screen.findByRole("option", { name: option }));
+    await waitFor(() => expect(screen.getByTestId("dialog")).toHaveTextContent(dialog));
+    expect(stored().selectedDesignSystemId).toBe(selection);
+    expect(platform.paths().filter((p) => p.startsWith("POST"))).toHaveLength(creates);
   });
 });

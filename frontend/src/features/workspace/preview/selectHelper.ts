@@ -1,4 +1,4 @@
-import { elementFacts, type ElementFacts } from "../operations/elementFacts";
+import { elementFactsSource, type ElementFacts } from "../operations/elementFacts";
 
 /**
  * The script that runs first in every previewed document. The preview frame is sandboxed into an
@@ -227,7 +227,7 @@ function selectHelper(token: string, startOn: boolean, describe: (element: Eleme
 
 /** The helper as script text for one document, bound to its token and the select mode at load. */
 export function helperScript(token: string, selectOn: boolean): string {
-  const source = `(${selectHelper.toString()})(${JSON.stringify(token)}, ${selectOn}, ${elementFacts.toString()});`;
+  const source = `(${selectHelper.toString()})(${JSON.stringify(token)}, ${selectOn}, ${elementFactsSource()});`;
   // Nothing in the source may end the script element early.
   return `<script>${source.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--")}</script>`;
 }

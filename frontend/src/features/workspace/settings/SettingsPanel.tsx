@@ -4,7 +4,7 @@ import { APP_THEME_LABELS, APP_THEMES, AppTheme } from "./appTheme";
 import { CapabilityDisplay } from "./CapabilityDisplay";
 import { useScreenshotPreviewCapability } from "./capabilities";
 import { isEspresso } from "./editorTheme";
-import type { Settings, StoredSettings } from "./settings";
+import { isSecretSettingField, type Settings, type StoredSettings } from "./settings";
 import { SettingsSelect } from "./SettingsSelect";
 import type { PersistedSetter } from "./usePersistedState";
 import { EditorTheme } from "./vocabulary";
@@ -34,7 +34,6 @@ interface TextFieldRow {
   hint: string;
   id: string;
   field: TextField;
-  masked: boolean;
 }
 
 const API_KEY_ROWS: readonly TextFieldRow[] = [
@@ -44,7 +43,6 @@ const API_KEY_ROWS: readonly TextFieldRow[] = [
     hint: KEY_HINT,
     id: "openai-api-key",
     field: "openAiApiKey",
-    masked: true,
   },
   {
     label: "OpenAI Base URL（可选）",
@@ -52,7 +50,6 @@ const API_KEY_ROWS: readonly TextFieldRow[] = [
     hint: "不想用默认地址时可替换为代理地址。",
     id: "openai-base-url",
     field: "openAiBaseURL",
-    masked: false,
   },
   {
     label: "Anthropic API 密钥",
@@ -60,7 +57,6 @@ const API_KEY_ROWS: readonly TextFieldRow[] = [
     hint: KEY_HINT,
     id: "anthropic-api-key",
     field: "anthropicApiKey",
-    masked: true,
   },
   {
     label: "Gemini API 密钥",
@@ -68,7 +64,6 @@ const API_KEY_ROWS: readonly TextFieldRow[] = [
     hint: KEY_HINT,
     id: "gemini-api-key",
     field: "geminiApiKey",
-    masked: true,
   },
   {
     label: "Replicate API 密钥",
@@ -76,7 +71,6 @@ const API_KEY_ROWS: readonly TextFieldRow[] = [
     hint: "仅保存在浏览器中，不会上传服务器。用于图片生成与编辑，可覆盖 .env 配置。",
     id: "replicate-api-key",
     field: "replicateApiKey",
-    masked: true,
   },
 ];
 
@@ -126,10 +120,11 @@ export function SettingsPanel({ settings, setSettings, appTheme, setAppTheme }: 
   const textOf = (field: TextField) => settings[field] ?? "";
   const variants = settings.numVariants ?? 2;
 
+  // The secret fields are masked.
   const textInput = (row: TextFieldRow) => (
     <input
       id={row.id}
-      type={row.masked ? "password" : "text"}
+      type={isSecretSettingField(row.field) ? "password" : "text"}
       autoComplete="off"
       spellCheck={false}
       placeholder={row.placeholder}
@@ -228,7 +223,6 @@ export function SettingsPanel({ settings, setSettings, appTheme, setAppTheme }: 
           hint: "",
           id: "screenshot-one-api-key",
           field: "screenshotOneApiKey",
-          masked: true,
         })}
       </Section>
     </div>

@@ -1,3 +1,4 @@
+import { registerProtected } from "@/shared/storage/protectedStorage";
 import { isPlainObject } from "@/shared/lib/guards";
 import { CodeGenerationModel, EditorTheme, Stack } from "./vocabulary";
 
@@ -25,6 +26,21 @@ export type Settings = {
 export type StoredSettings = Partial<Settings> & Record<string, unknown>;
 
 export const SETTINGS_KEY = "setting";
+
+/** The API keys: stored sealed, everything else in "setting" plain. */
+export const SECRET_SETTING_FIELDS = [
+  "openAiApiKey",
+  "anthropicApiKey",
+  "geminiApiKey",
+  "replicateApiKey",
+  "screenshotOneApiKey",
+] as const satisfies ReadonlyArray<keyof Settings>;
+
+registerProtected(SETTINGS_KEY, SECRET_SETTING_FIELDS);
+
+export function isSecretSettingField(field: string): boolean {
+  return (SECRET_SETTING_FIELDS as readonly string[]).includes(field);
+}
 
 export const DEFAULT_SETTINGS: Settings = {
   openAiApiKey: null,

@@ -1,12 +1,21 @@
+import "fake-indexeddb/auto";
 import { act, render, renderHook, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  flushProtectedWrites,
+  initProtectedStorage,
+  readProtected,
+  resetProtectedStorageForTests,
+} from "@/shared/storage/protectedStorage";
 import { json, stubFetch, text } from "@/test/fetchStub";
-import { AppTheme, useApplyAppTheme } from "./appTheme";
+import { AppTheme, useAppTheme, useApplyAppTheme } from "./appTheme";
 import { CodeGenerationModel } from "./vocabulary";
 import { MODEL_DISPLAY_NAMES, modelDisplayName, SLOW_MODELS, speedBadgeFor } from "./models";
 import { SettingsPanel } from "./SettingsPanel";
-import { DEFAULT_SETTINGS } from "./settings";
+import { DEFAULT_SETTINGS, SECRET_SETTING_FIELDS } from "./settings";
+import { useSettings } from "./usePersistedState";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
@@ -105,5 +114,103 @@ describe("the settings panel", () => {
     await act(() => new Promise((r) => setTimeout(r, 10)));
     expect(screen.getByText("正在检查后端能力…")).toBeInTheDocument();
     expect(screen.queryByText("截图预览不可用")).not.toBeInTheDocument();
+  });
+});
+
+describe("what each control of the panel stores", () => {
+  beforeEach(async () => {
+    await flushProtectedWrites();
+    resetProtectedStorageForTests();
+    await initProtectedStorage({ wrappingKey: null });
+    stubFetch({ "GET /api/capabilities": { screenshot_preview: true } });
+  });
+
+  /** The settings page's own pair of holders around the panel. */
+  function HeldPanel() {
+    const [settings, setSettings] = useSettings();
+    const [appTheme, setAppTheme] = useAppTheme();
+    return (
+      <SettingsPanel
+        settings={settings}
+        setSettings={setSettings}
+        appTheme={appTheme}
+        setAppTheme={setAppTheme}
+      />
+    );
+  }
+
+  type User = ReturnType<typeof userEvent.setup>;
+  const choose = async (user: User, select: string, option: string) => {
+    await user.click(screen.getByRole("combobox", { name: select }));
+    await user.click(await screen.findByRole("option", { name: option }));
+  };
+  const fill = async (user: User, id: string, value: string) => {
+    await user.click(document.getElementById(id)!);
+    await user.paste(value);
+  };
+
+  it.each<[string, (user: User) => Promise<void>, string, unknown]>([
+    ["the variant count, as a number", (u) => choose(u, "生成方案数", "4 个方案"), "numVariants", 4],
+    ["one variant, as a number", (u) => choose(u, "生成方案数", "1 个方案"), "numVariants", 1],
+    ["the editor theme", (u) => choose(u, "代码编辑器主题", "Espresso"), "editorTheme", "espresso"],
+    [
+      "the placeholder switch turned off",
+      (u) => u.click(screen.getByRole("switch")),
+      "isImageGenerationEnabled",
+      false,
+    ],
+    [
+      "the base URL, in the clear",
+      (u) => fill(u, "openai-base-url", "https://proxy.test/v1"),
+      "openAiBaseURL",
+      "https://proxy.test/v1",
+    ],
+    ["the OpenAI key", (u) => fill(u, "openai-api-key", "sk-o"), "openAiApiKey", "sk-o"],
+    ["the Anthropic key", (u) => fill(u, "anthropic-api-key", "sk-a"), "anthropicApiKey", "sk-a"],
+    ["the Gemini key", (u) => fill(u, "gemini-api-key", "g-k"), "geminiApiKey", "g-k"],
+    ["the Replicate key", (u) => fill(u, "replicate-api-key", "r8-k"), "replicateApiKey", "r8-k"],
+    [
+      "the ScreenshotOne key",
+      (u) => fill(u, "screenshot-one-api-key", "so-k"),
+      "screenshotOneApiKey",
+      "so-k",
+    ],
+  ])("%s", async (_, operate, field, value) => {
+    const user = userEvent.setup();
+    render(<HeldPanel />);
+    await operate(user);
+    await act(flushProtectedWrites);
+
+    const raw = JSON.parse(localStorage.getItem("setting")!) as Record<string, unknown>;
+    const held = JSON.parse(readProtected("setting")!) as Record<string, unknown>;
+    expect(held).toEqual({ ...DEFAULT_SETTINGS, [field]: value });
+    if ((SECRET_SETTING_FIELDS as readonly string[]).includes(field)) {
+      expect(raw[field]).toMatch(/^enc:v1:/);
+    } else {
+      expect(raw).toEqual(held);
+    }
+  });
+
+  it("shows the switch on for the default, masks exactly the key inputs, and stores the app theme apart", async () => {
+    const user = userEvent.setup();
+    render(<HeldPanel />);
+    expect(screen.getByRole("switch")).toHaveAttribute("aria-checked", "true");
+    const masked = Array.from(document.querySelectorAll("input"))
+      .filter((input) => input.type === "password")
+      .map((input) => input.id)
+      .sort();
+    expect(masked).toEqual([
+      "anthropic-api-key",
+      "gemini-api-key",
+      "openai-api-key",
+      "replicate-api-key",
+      "screenshot-one-api-key",
+    ]);
+    expect(document.getElementById("openai-base-url")).toHaveAttribute("type", "text");
+
+    await choose(user, "应用主题", "深色");
+    await act(flushProtectedWrites);
+    expect(localStorage.getItem("app-theme")).toBe('"dark"');
+    expect(JSON.parse(localStorage.getItem("setting")!)).toEqual(DEFAULT_SETTINGS);
   });
 });

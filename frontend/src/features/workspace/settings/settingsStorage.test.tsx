@@ -3,7 +3,7 @@ import { IDBFactory } from "fake-indexeddb";
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   flushProtectedWrites,
   initProtectedStorage,
@@ -38,6 +38,24 @@ function openSettingsPage() {
   );
 }
 
+/** Enters a whole value at once, as a paste does: one change, one seal. */
+async function paste(user: ReturnType<typeof userEvent.setup>, id: string, text: string) {
+  await user.click(document.getElementById(id)!);
+  await user.paste(text);
+}
+
+function requestFrom(settings: StoredSettings) {
+  return buildGenerationRequest(
+    {
+      generationType: "create",
+      inputMode: "text",
+      prompt: { text: "x", images: [], videos: [] },
+      variantHistory: [],
+    },
+    { settings, designSystems: [] },
+  );
+}
+
 const stored = () => JSON.parse(localStorage.getItem("setting")!) as Record<string, unknown>;
 
 let holder: StoredSettings;
@@ -55,6 +73,7 @@ beforeEach(async () => {
   await initProtectedStorage();
   stubFetch({ "GET /api/capabilities": () => json({ screenshot_preview: true }) });
 });
+afterEach(() => vi.restoreAllMocks());
 
 describe("the stored settings", () => {
   it("are written as the defaults on a first opening, the theme as quoted text", async () => {
@@ -65,7 +84,7 @@ describe("the stored settings", () => {
   });
 
   it("take a stored object whole: missing fields stay missing and are not repaired here", async () => {
-    localStorage.setItem("setting", JSON.stringify({ openAiApiKey: "sk-old", extra: 7 }));
+    localStorage.setItem("setting", JSON.stringify({ openAiBaseURL: "https://old.test", extra: 7 }));
     await reload();
     openSettingsPage();
     await act(flushProtectedWrites);
@@ -74,14 +93,14 @@ describe("the stored settings", () => {
     expect(screen.getByRole("switch")).toHaveAttribute("aria-checked", "false");
     await reload();
     render(<SettingsProbe />);
-    expect(holder).toEqual({ openAiApiKey: "sk-old", extra: 7 });
+    expect(holder).toEqual({ openAiBaseURL: "https://old.test", extra: 7 });
   });
 
   it("keep the API keys out of clear text and give them back after a reload", async () => {
     const user = userEvent.setup();
     const page = openSettingsPage();
-    for (const [id, key] of Object.entries(KEYS)) await user.type(document.getElementById(id)!, key);
-    await user.type(document.getElementById("openai-base-url")!, "https://proxy.test/v1");
+    for (const [id, key] of Object.entries(KEYS)) await paste(user, id, key);
+    await paste(user, "openai-base-url", "https://proxy.test/v1");
     await act(flushProtectedWrites);
 
     const raw = localStorage.getItem("setting")!;
@@ -124,8 +143,8 @@ describe("the stored settings", () => {
   it("read a lost protection key as empty fields and never send the ciphertext", async () => {
     const user = userEvent.setup();
     const page = openSettingsPage();
-    await user.type(document.getElementById("openai-api-key")!, KEYS["openai-api-key"]);
-    await user.type(document.getElementById("openai-base-url")!, "https://proxy.test/v1");
+    await paste(user, "openai-api-key", KEYS["openai-api-key"]);
+    await paste(user, "openai-base-url", "https://proxy.test/v1");
     await act(flushProtectedWrites);
     page.unmount();
     expect(localStorage.getItem("setting")).toContain("enc:v1:");
@@ -137,16 +156,51 @@ describe("the stored settings", () => {
     expect(document.getElementById("openai-base-url")).toHaveValue("https://proxy.test/v1");
 
     render(<SettingsProbe />);
-    const request = buildGenerationRequest(
-      {
-        generationType: "create",
-        inputMode: "text",
-        prompt: { text: "x", images: [], videos: [] },
-        variantHistory: [],
-      },
-      { settings: holder, designSystems: [] },
-    );
+    const request = requestFrom(holder);
     expect(JSON.stringify(request)).not.toContain("enc:v1:");
     expect(request.openAiApiKey).toBeUndefined();
+  });
+
+  it("read a key stored without the seal as absent: not shown, not sent", async () => {
+    localStorage.setItem(
+      "setting",
+      JSON.stringify({ openAiApiKey: "garbage-open", geminiApiKey: "enc:v9:garbage-gem", numVariants: 1 }),
+    );
+    await reload();
+    openSettingsPage();
+    expect(document.getElementById("openai-api-key")).toHaveValue("");
+    expect(document.getElementById("gemini-api-key")).toHaveValue("");
+    render(<SettingsProbe />);
+    expect(JSON.stringify(requestFrom(holder))).not.toContain("garbage");
+    await act(flushProtectedWrites);
+    expect(localStorage.getItem("setting")).not.toContain("garbage");
+  });
+
+  it("survive a key store that cannot be opened for one start: empty then, all there after", async () => {
+    const user = userEvent.setup();
+    const page = openSettingsPage();
+    await paste(user, "openai-api-key", KEYS["openai-api-key"]);
+    await paste(user, "gemini-api-key", KEYS["gemini-api-key"]);
+    await act(flushProtectedWrites);
+    page.unmount();
+
+    vi.spyOn(indexedDB, "open").mockImplementationOnce(() => {
+      throw new DOMException("busy", "UnknownError");
+    });
+    await reload();
+    const blind = openSettingsPage();
+    expect(document.getElementById("openai-api-key")).toHaveValue("");
+    render(<SettingsProbe />);
+    expect(requestFrom(holder).openAiApiKey).toBeUndefined();
+    // The page writes its copy back as it opens, and a change is stored: neither may erase the keys.
+    await user.click(screen.getByRole("switch"));
+    await act(flushProtectedWrites);
+    blind.unmount();
+
+    await reload();
+    openSettingsPage();
+    expect(document.getElementById("openai-api-key")).toHaveValue(KEYS["openai-api-key"]);
+    expect(document.getElementById("gemini-api-key")).toHaveValue(KEYS["gemini-api-key"]);
+    expect(screen.getByRole("switch")).toHaveAttribute("aria-checked", "false");
   });
 });

@@ -68,33 +68,42 @@ function Tile({
 }) {
   const selected = index === commit.selectedVariantIndex;
   const badge = tileBadge(variant, commit, inputMode);
+  // The live "Working" sign sits beside the button, not in it: a button's content is not announced.
   return (
-    <button
-      type="button"
-      aria-pressed={selected}
-      data-status={variant.status}
-      title={variant.model ? modelDisplayName(variant.model) : undefined}
-      onClick={onSelect}
-      className={`relative overflow-hidden rounded-lg bg-white text-left dark:bg-zinc-900 ${
+    <div
+      className={`relative overflow-hidden rounded-lg bg-white dark:bg-zinc-900 ${
         selected ? "ring-2 ring-blue-500" : "ring-1 ring-zinc-200 hover:ring-zinc-400 dark:ring-zinc-700"
       }`}
     >
-      <VariantThumbnail code={variant.code} isSelected={selected} />
-      {badge && (
-        <span
-          className={`absolute right-1 top-1 rounded px-1 text-[10px] font-bold text-white ${
-            badge.tone === "fast" ? "bg-sky-500" : "bg-amber-500"
-          }`}
-        >
-          {badge.text}
+      <button
+        type="button"
+        aria-pressed={selected}
+        data-status={variant.status}
+        title={variant.model ? modelDisplayName(variant.model) : undefined}
+        onClick={onSelect}
+        className="block w-full text-left"
+      >
+        <VariantThumbnail code={variant.code} isSelected={selected} />
+        {badge && (
+          <span
+            className={`absolute right-1 top-1 rounded px-1 text-[10px] font-bold text-white ${
+              badge.tone === "fast" ? "bg-sky-500" : "bg-amber-500"
+            }`}
+          >
+            {badge.text}
+          </span>
+        )}
+        <span className="flex items-center gap-1.5 border-t border-zinc-100 px-2 py-1 text-xs text-zinc-700 dark:border-zinc-800 dark:text-zinc-200">
+          <span aria-hidden className={`h-2 w-2 rounded-full ${DOT[variant.status]}`} />
+          <span>方案 {index + 1}</span>
+          {index < 9 && <span className="font-mono text-zinc-400">(⌥{index + 1})</span>}
+        </span>
+      </button>
+      {variant.status === "generating" && (
+        <span className="pointer-events-none absolute bottom-1.5 right-2">
+          <BusyDots label="Working" />
         </span>
       )}
-      <span className="flex items-center gap-1.5 border-t border-zinc-100 px-2 py-1 text-xs text-zinc-700 dark:border-zinc-800 dark:text-zinc-200">
-        <span aria-hidden className={`h-2 w-2 rounded-full ${DOT[variant.status]}`} />
-        <span>方案 {index + 1}</span>
-        {index < 9 && <span className="font-mono text-zinc-400">(⌥{index + 1})</span>}
-        <span className="ml-auto">{variant.status === "generating" && <BusyDots label="Working" />}</span>
-      </span>
-    </button>
+    </div>
   );
 }

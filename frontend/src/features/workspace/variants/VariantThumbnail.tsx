@@ -38,6 +38,7 @@ export function VariantThumbnail({ code, isSelected }: { code: string; isSelecte
         sandbox="allow-scripts"
         srcDoc={shown}
         tabIndex={-1}
+        aria-hidden
         className="pointer-events-none absolute left-0 top-0 origin-top-left border-0"
         style={{ width: FRAME_WIDTH, height: FRAME_HEIGHT, transform: `scale(${scale})` }}
       />

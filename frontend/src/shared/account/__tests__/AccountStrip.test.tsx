@@ -33,9 +33,13 @@ describe("AccountStrip, logged in", () => {
     expect(screen.getByRole("button", { name: "退出" })).toHaveAttribute("title", "13812345678");
   });
 
-  it("shows — for a failed status and stays logged in", async () => {
+  it.each([
+    ["a server error", () => json({ detail: "登录已失效" }, 500)],
+    ["a refusal other than 401", () => json({ detail: "登录已失效" }, 403)],
+    ["an unreachable service", () => Promise.reject(new TypeError("Failed to fetch"))],
+  ])("shows — for %s and stays logged in", async (_, answer) => {
     await loggedInAs();
-    const platform = stubFetch({ "GET /api/user/status": () => json({ detail: "登录已失效" }, 401) });
+    const platform = stubFetch({ "GET /api/user/status": answer });
     render(<AccountStrip />);
     await waitFor(() => expect(platform.fetchMock).toHaveBeenCalledTimes(1));
     expect(await screen.findByText("— 点")).toBeInTheDocument();
@@ -43,6 +47,20 @@ describe("AccountStrip, logged in", () => {
     expect(screen.queryByText("登录已失效")).toBeNull();
     expect(screen.getByRole("button", { name: "充值" })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "退出" })).toBeInTheDocument();
+    expect(getToken()).toBe("tok-strip-1");
+  });
+
+  it("ends the session when the service refuses the token with 401, and offers the login", async () => {
+    await loggedInAs();
+    stubFetch({ "GET /api/user/status": () => json({ detail: "登录已失效" }, 401) });
+    const onLoginStateChange = vi.fn();
+    render(<AccountStrip onLoginStateChange={onLoginStateChange} />);
+    expect(await screen.findByRole("button", { name: "登录" })).toBeInTheDocument();
+    expect(screen.queryByText(/点$/)).toBeNull();
+    expect(screen.queryByRole("button", { name: "退出" })).toBeNull();
+    expect(getToken()).toBeNull();
+    expect(localStorage.getItem("plo_phone")).toBeNull();
+    expect(onLoginStateChange).toHaveBeenCalledTimes(1);
   });
 
   it("logs out without a request and tells its host", async () => {

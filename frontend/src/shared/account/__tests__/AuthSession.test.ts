@@ -2,13 +2,17 @@ import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { flushProtectedWrites } from "@/shared/storage/protectedStorage";
 import { clearSession, getPhone, getToken, isLoggedIn, saveSession } from "../AuthSession";
+import { getUserStatus } from "../platformApi";
 import { freshProtectedStorage, reloadProtectedStorage } from "./platformFixture";
 import { stubFetch } from "@/test/fetchStub";
 
 const TOKEN = "tok-9f8e7d6c5b4a39281706";
 
 beforeEach(freshProtectedStorage);
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
 
 describe("AuthSession", () => {
   it("stores the token neither in clear nor in base64", async () => {
@@ -61,4 +65,37 @@ describe("AuthSession", () => {
     expect(getToken()).toBe("tok-new");
     expect(getPhone()).toBe("13900000000");
   });
+
+  it("keeps the session through a key store that cannot be opened for the moment", async () => {
+    await saveSession(TOKEN, "13812345678");
+    const sealed = localStorage.getItem("plo_token");
+    vi.spyOn(indexedDB, "open").mockImplementationOnce(() => {
+      throw new DOMException("busy", "UnknownError");
+    });
+    await reloadProtectedStorage();
+    // Logged out for this run, with nothing removed.
+    expect(isLoggedIn()).toBe(false);
+    expect(getPhone()).toBe("13812345678");
+    await flushProtectedWrites();
+    expect(localStorage.getItem("plo_token")).toBe(sealed);
+
+    await reloadProtectedStorage();
+    expect(getToken()).toBe(TOKEN);
+    expect(getPhone()).toBe("13812345678");
+  });
+
+  it.each(["garbage", "Bearer tok", "enc:v2:abc"])(
+    "reads the stored token %j, which has no seal, as absent and never sends it",
+    async (stored) => {
+      localStorage.setItem("plo_token", stored);
+      localStorage.setItem("plo_phone", "13812345678");
+      await reloadProtectedStorage();
+      const platform = stubFetch({ "GET /api/user/status": { balance: 1 } });
+      expect(isLoggedIn()).toBe(false);
+      await getUserStatus();
+      expect(platform.seen[0].headers).not.toHaveProperty("Authorization");
+      await flushProtectedWrites();
+      expect(localStorage.getItem("plo_token")).toBeNull();
+    },
+  );
 });

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getPhone, getToken } from "../AuthSession";
 import { LoginModal } from "../LoginModal";
@@ -94,6 +95,34 @@ describe("sending the SMS code", () => {
     fireEvent.click(codeButton());
     await screen.findByRole("button", { name: "60s" });
     expect(screen.queryByText(/开发模式验证码/)).toBeNull();
+  });
+});
+
+describe("the Enter key", () => {
+  it.each([
+    ["in the phone field asks for the code", "13812345678", "", "phone", ["POST /api/auth/sms"], null],
+    ["in the phone field with a bad phone only says so", "12345", "", "phone", [], "请输入正确的手机号"],
+    [
+      "in the phone field with a code typed still asks for the code",
+      "13812345678",
+      "1234",
+      "phone",
+      ["POST /api/auth/sms"],
+      null,
+    ],
+    ["in the code field logs in", "13812345678", "1234", "code", ["POST /api/auth/login/sms"], null],
+  ])("%s", async (_, phone, code, where, sent, alert) => {
+    const user = userEvent.setup();
+    const platform = stubFetch({ "POST /api/auth/sms": {}, "POST /api/auth/login/sms": { token: "t" } });
+    renderLogin();
+    type(phoneField(), phone);
+    type(codeField(), code);
+    await user.click(where === "phone" ? phoneField() : codeField());
+    await user.keyboard("{Enter}");
+    await act(async () => {});
+    expect(platform.paths()).toEqual(sent);
+    if (alert) expect(screen.getByRole("alert")).toHaveTextContent(alert);
+    else expect(screen.queryByRole("alert")).toBeNull();
   });
 });
 

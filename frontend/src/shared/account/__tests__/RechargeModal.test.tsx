@@ -1,9 +1,21 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import jsQR from "jsqr";
+import { PNG } from "pngjs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { clearSession } from "../AuthSession";
 import { formatYuan } from "../formatYuan";
 import { ORDER_POLL_MS, RechargeModal } from "../RechargeModal";
 import { freshProtectedStorage, loggedInAs } from "./platformFixture";
-import { type SeenRequest, json, stubFetch } from "@/test/fetchStub";
+import { deferred, json, type SeenRequest, stubFetch } from "@/test/fetchStub";
+
+/** What a phone reads from the shown picture. */
+function scan(image: HTMLElement): string | null {
+  const src = image.getAttribute("src")!;
+  expect(src.startsWith("data:image/png;base64,")).toBe(true);
+  const png = PNG.sync.read(Buffer.from(src.slice(src.indexOf(",") + 1), "base64"));
+  expect([png.width, png.height]).toEqual([300, 300]);
+  return jsQR(new Uint8ClampedArray(png.data), png.width, png.height)?.data ?? null;
+}
 
 beforeEach(async () => {
   await freshProtectedStorage();
@@ -131,9 +143,12 @@ describe("the code view", () => {
     fireEvent.click(await screen.findByRole("button", { name: /旗舰月卡/ }));
     const image = await screen.findByRole("img", { name: `${name}二维码` });
     expect(platform.seen.at(-1)?.body).toEqual({ package: "vip1980", channel });
-    const src = new URL(image.getAttribute("src")!);
-    expect(src.pathname).toBe("/v1/create-qr-code/");
-    expect(src.search).toBe(`?size=300x300&data=${encodeURIComponent(`pay://${channel}?a=1&b=2`)}`);
+    // Drawn in the page at 176 px, and it scans back to the order's code; no request left for it.
+    expect(image).toHaveAttribute("width", "176");
+    expect(scan(image)).toBe(`pay://${channel}?a=1&b=2`);
+    expect(platform.seen.map((r) => new URL(r.url).origin)).toEqual(
+      platform.seen.map(() => "http://127.0.0.1:7002"),
+    );
     expect(screen.getByText(tip)).toBeInTheDocument();
     expect(screen.getByText("支付完成后自动到账，请勿关闭窗口")).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: "微信支付" })).toBeNull();
@@ -159,31 +174,78 @@ describe("the code view", () => {
     await screen.findByRole("img");
     expect(screen.queryByRole("button", { name: "在浏览器中打开支付宝支付页" })).toBeNull();
   });
+
+  it("shows the held order's channel when another is chosen while the order is made", async () => {
+    const answer = deferred<Response>();
+    const platform = stubFetch({
+      "GET /api/pricing": PRICING,
+      "POST /api/pay/order": () => answer.promise,
+    });
+    renderRecharge();
+    fireEvent.click(await screen.findByRole("button", { name: /基础月卡/ }));
+    // The channel pills wait for the order; a click on one changes nothing.
+    expect(screen.getByRole("button", { name: "支付宝" })).toBeDisabled();
+    fireEvent.click(screen.getByRole("button", { name: "支付宝" }));
+    await act(async () =>
+      answer.resolve(
+        json({ code_url: "weixin://wxpay/race", order_no: "ORD-R", pay_url: "https://pay.example/p" }),
+      ),
+    );
+
+    expect(platform.seen.at(-1)?.body).toEqual({ package: "vip98", channel: "wechat" });
+    const image = await screen.findByRole("img", { name: "微信支付二维码" });
+    expect(screen.getByText("请使用微信扫码支付")).toBeInTheDocument();
+    expect(screen.queryByText("请使用支付宝扫码支付")).toBeNull();
+    expect(screen.queryByRole("button", { name: "在浏览器中打开支付宝支付页" })).toBeNull();
+    expect(scan(image)).toBe("weixin://wxpay/race");
+  });
+
+  it("drops an order whose answer comes after a logout", async () => {
+    const answer = deferred<Response>();
+    stubFetch({ "GET /api/pricing": PRICING, "POST /api/pay/order": () => answer.promise });
+    renderRecharge();
+    fireEvent.click(await screen.findByRole("button", { name: /基础月卡/ }));
+    await act(() => clearSession());
+    await act(async () => answer.resolve(json({ code_url: "c", order_no: "N" })));
+    expect(screen.queryByRole("img")).toBeNull();
+    expect(packageButton("基础月卡")).toBeEnabled();
+  });
+});
+
+describe("a package without points", () => {
+  it.each([{ price_fen: 9800 }, { price_fen: 9800, points: null }])("shows no points for %o", async (pkg) => {
+    stubFetch({ "GET /api/pricing": { packages: { vip98: pkg } } });
+    renderRecharge();
+    const row = await screen.findByRole("button", { name: /基础月卡/ });
+    expect(row.textContent).not.toMatch(/undefined|null/);
+    expect(row.textContent).not.toMatch(/¥98.*点/);
+  });
 });
 
 describe("watching the order", () => {
   async function showCode(statuses: Array<string | Error>) {
-    vi.useFakeTimers();
+    // Only the watch's interval is faked: drawing the code needs the real event loop.
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     const platform = stubFetch({
       "GET /api/pricing": PRICING,
       "POST /api/pay/order": { code_url: "weixin://wxpay/1", order_no: "ORD 7/8" },
       "GET /api/pay/order/ORD%207%2F8": () => {
         const next = statuses.shift() ?? "pending";
-        return next instanceof Error ? json({ detail: next.message }, 500) : json({ status: next });
+        if (!(next instanceof Error)) return json({ status: next });
+        return json({ detail: next.message }, (next as Error & { status?: number }).status ?? 500);
       },
     });
     const view = renderRecharge();
     await flush();
     fireEvent.click(packageButton("基础月卡"));
-    await flush();
-    expect(screen.getByRole("img")).toBeInTheDocument();
+    expect(await screen.findByRole("img")).toBeInTheDocument();
     const polls = () => platform.paths().filter((p) => p.startsWith("GET /api/pay/order/")).length;
     const tick = () => act(async () => vi.advanceTimersByTime(ORDER_POLL_MS));
     return { ...view, polls, tick };
   }
 
   it("asks every 3 s, goes on through other answers and failures, and stops when paid", async () => {
-    const { onSuccess, polls, tick } = await showCode(["pending", new Error("x"), "PAID", "closed", "paid"]);
+    const { onSuccess, polls, tick } = await showCode(["pending", new Error("x"), "PAID", "paying", "paid"]);
     await act(async () => vi.advanceTimersByTime(ORDER_POLL_MS - 1));
     expect(polls()).toBe(0);
     for (let i = 1; i <= 4; i++) {
@@ -205,8 +267,7 @@ describe("watching the order", () => {
     setOpen(false);
     await tick();
     setOpen(true);
-    await flush();
-    expect(screen.getByRole("img")).toBeInTheDocument();
+    expect(await screen.findByRole("img")).toBeInTheDocument();
     setOpen(false);
     await tick();
     await tick();
@@ -222,6 +283,32 @@ describe("watching the order", () => {
     await tick();
     await tick();
     expect(polls()).toBe(1);
+    expect(onSuccess).not.toHaveBeenCalled();
+  });
+
+  it("stops after a logout, and the code goes", async () => {
+    const { polls, tick } = await showCode(["pending", "pending", "paid"]);
+    await tick();
+    await act(() => clearSession());
+    expect(screen.queryByRole("img")).toBeNull();
+    await tick();
+    await tick();
+    expect(polls()).toBe(1);
+  });
+
+  it.each([
+    ["failed", "订单已关闭，请重新选择"],
+    ["closed", "订单已关闭，请重新选择"],
+    [Object.assign(new Error("登录已过期"), { status: 401 }), "登录已失效，请重新登录"],
+  ])("stops when the order is dead (%s) and says so", async (end, message) => {
+    const { onSuccess, polls, tick } = await showCode(["pending", end, "paid"]);
+    await tick();
+    await tick();
+    expect(screen.queryByRole("img")).toBeNull();
+    expect(screen.getByRole("alert")).toHaveTextContent(message);
+    await tick();
+    await tick();
+    expect(polls()).toBe(2);
     expect(onSuccess).not.toHaveBeenCalled();
   });
 });

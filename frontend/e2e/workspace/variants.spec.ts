@@ -1,0 +1,117 @@
+import type { Page } from "@playwright/test";
+import { expect, test, TEST_SETTINGS } from "../fixtures";
+
+const send = (message: Record<string, unknown>) => ({ op: "send", message });
+const page1 = (body: string) =>
+  `<!DOCTYPE html><html><head><title>t</title></head><body>${body}</body></html>`;
+const strip = (page: Page) => page.getByRole("group", { name: "方案" });
+const tile = (page: Page, n: number) =>
+  strip(page).getByRole("button", { name: new RegExp(`^方案 ${n}\\b`) });
+
+async function generate(page: Page, text: string) {
+  await page.getByLabel("描述").fill(text);
+  await page.getByRole("button", { name: "生成", exact: true }).click();
+}
+
+function singleOption(code: string, events: Array<Record<string, unknown>>) {
+  return [
+    send({ type: "variantCount", value: "1" }),
+    send({ type: "variantModels", data: { models: ["stand-in-model"] } }),
+    send({ type: "setCode", value: code, variantIndex: 0 }),
+    ...events,
+    send({ type: "variantComplete", variantIndex: 0 }),
+    { op: "close", code: 1000 },
+  ];
+}
+
+test.beforeEach(async ({ page, storage }) => {
+  await storage.seed({ setting: { ...TEST_SETTINGS, openAiApiKey: "sk-e2e" } });
+  await page.goto("/tools/pictoloom");
+});
+
+test("a hostile assistant message renders as inert text and changes nothing", async ({ page, backend }) => {
+  const hostile = [
+    "Hello <script>window.__pwned = 'script'</script>",
+    '<img src="x" onerror="window.__pwned = \'img\'">',
+    "[click](javascript:window.__pwned='link') ![pic](javascript:window.__pwned='pic')",
+    "<a href=\"javascript:window.__pwned='raw'\">raw</a>",
+  ].join("\n\n");
+  await backend.queueScenario({
+    steps: singleOption(page1("<p>ok</p>"), [
+      send({ type: "assistant", variantIndex: 0, eventId: "a1", value: hostile }),
+    ]),
+  });
+  await generate(page, "hostile");
+  const timeline = page.getByRole("region", { name: "生成过程" });
+  await expect(timeline.getByText(/Hello <script>/)).toBeVisible();
+  await expect(timeline.getByText(/<img src="x" onerror=/)).toBeVisible();
+  await expect(timeline.locator("script, iframe")).toHaveCount(0);
+  // The Markdown picture survives without its address; nothing of the raw markup became an element.
+  for (const img of await timeline.locator("img").all()) expect(await img.getAttribute("src")).toBeFalsy();
+  await timeline.getByText("click", { exact: true }).click();
+  await expect(timeline.getByText("click", { exact: true })).toHaveAttribute("href", "");
+  expect(await page.evaluate(() => (window as unknown as { __pwned?: string }).__pwned)).toBeUndefined();
+  await expect(page).toHaveURL(/\/tools\/pictoloom$/);
+});
+
+test("a miniature's script cannot reach the interface's storage", async ({ page, backend }) => {
+  const probe = page1(`<script>
+    const out = [];
+    for (const [name, read] of [["storage", () => parent.localStorage.getItem("setting")],
+                                ["document", () => parent.document.title],
+                                ["own", () => localStorage.length]]) {
+      try { out.push(name + ":" + String(read()).slice(0, 20)); } catch (e) { out.push(name + ":blocked"); }
+    }
+    parent.postMessage({ probe: out.join(",") }, "*");
+  </script>`);
+  await page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __probes: string[] }).__probes = seen;
+    window.addEventListener("message", (e) => typeof e.data?.probe === "string" && seen.push(e.data.probe));
+  });
+  await backend.queueScenario({ steps: singleOption(probe, []) });
+  await generate(page, "probe");
+  await expect(tile(page, 1)).toBeVisible();
+  await expect
+    .poll(() => page.evaluate(() => (window as unknown as { __probes: string[] }).__probes))
+    .toContainEqual("storage:blocked,document:blocked,own:blocked");
+  const probes = await page.evaluate(() => (window as unknown as { __probes: string[] }).__probes);
+  expect(probes.every((p) => p === "storage:blocked,document:blocked,own:blocked")).toBe(true);
+});
+
+test("four streamed options fill four tiles live and Alt+3 picks the third", async ({ page, backend }) => {
+  const codes = [1, 2, 3, 4].map((n) => page1(`<h1>Option ${n}</h1>${"<p>filler</p>".repeat(400)}`));
+  await backend.queueScenario({
+    steps: [
+      send({ type: "variantCount", value: "4" }),
+      send({ type: "variantModels", data: { models: ["m", "m", "m", "m"] } }),
+      { op: "stream", codes, chunkSize: 40, delayMs: 60 },
+      ...[0, 1, 2, 3].map((i) => send({ type: "variantComplete", variantIndex: i })),
+      { op: "close", code: 1000 },
+    ],
+  });
+  await generate(page, "four");
+  await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(4);
+  await expect(strip(page).getByRole("button")).toHaveCount(4);
+  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY", { timeout: 20_000 });
+  await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(0);
+  await page.keyboard.press("Alt+Digit3");
+  await expect(tile(page, 3)).toHaveAttribute("aria-pressed", "true");
+  await expect(tile(page, 1)).toHaveAttribute("aria-pressed", "false");
+});
+
+test("a failed option shows why, and its retry replays the version's request", async ({ page, backend }) => {
+  await backend.queueScenario({ preset: "variant-error" });
+  await backend.queueScenario({ preset: "two-options" });
+  await generate(page, "fails once");
+  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await tile(page, 2).click();
+  const failure = page.getByRole("alert").filter({ hasText: "此选项生成失败，原因：" });
+  await expect(failure).toContainText("option 2 failed");
+  await expect(failure).toContainText("点击「重试」可重新运行此版本的请求。");
+  await page.getByRole("button", { name: "重试" }).click();
+  const [first, second] = await backend.waitForSockets(2);
+  expect(second.request?.prompt).toEqual(first.request?.prompt);
+  expect(second.request?.generationType).toBe("create");
+  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+});

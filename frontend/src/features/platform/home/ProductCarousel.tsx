@@ -1,0 +1,144 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useNavigate } from "react-router-dom";
+import { CAROUSEL_INTERVAL_MS, CAROUSEL_SLIDES, TILE_COLORS, type CarouselSlide } from "./carouselSlides";
+
+const ACCENT = "#5B3DF5";
+
+/** Three fixed slides that advance every five seconds; nothing in edit mode. */
+export function ProductCarousel({ editMode = false }: { editMode?: boolean }) {
+  if (editMode) return null;
+  return <Carousel />;
+}
+
+function Carousel() {
+  const navigate = useNavigate();
+  const [current, setCurrent] = useState(0);
+  const timer = useRef<ReturnType<typeof setInterval> | null>(null);
+
+  const stop = useCallback(() => {
+    if (timer.current !== null) clearInterval(timer.current);
+    timer.current = null;
+  }, []);
+  const start = useCallback(() => {
+    stop();
+    timer.current = setInterval(
+      () => setCurrent((i) => (i + 1) % CAROUSEL_SLIDES.length),
+      CAROUSEL_INTERVAL_MS,
+    );
+  }, [stop]);
+
+  useEffect(() => {
+    start();
+    return stop;
+  }, [start, stop]);
+
+  function show(index: number) {
+    setCurrent(index);
+    start();
+  }
+
+  function open(slide: CarouselSlide) {
+    if (slide.href.startsWith("/")) navigate(slide.href);
+    // Outside addresses are asked for as a new window, which the desktop shell refuses.
+    else window.open(slide.href, "_blank", "noopener,noreferrer");
+  }
+
+  const slide = CAROUSEL_SLIDES[current];
+  return (
+    <section
+      aria-label="产品轮播"
+      className="mt-8 flex overflow-hidden rounded-2xl border border-[#E8E8E3] bg-white"
+      onMouseEnter={stop}
+      onMouseLeave={start}
+    >
+      <div className="flex min-w-0 flex-1" data-slide={current + 1}>
+        <div
+          className="flex w-[42%] shrink-0 items-center justify-center p-6"
+          style={{ background: slide.visual }}
+        >
+          <div className="h-[216px] w-[78%] max-w-[300px] overflow-hidden rounded-lg bg-white shadow-sm">
+            <div className="h-[52px]" style={{ background: slide.bar }} />
+            <div className="space-y-2 p-4">
+              <div className="h-2 w-3/4 rounded bg-zinc-200" />
+              <div className="h-2 w-1/2 rounded bg-zinc-200" />
+              <div className="mt-3 flex h-16 items-center justify-center rounded border border-dashed border-zinc-300 text-xs text-zinc-500">
+                {slide.block}
+              </div>
+            </div>
+          </div>
+        </div>
+        <div className="flex min-w-0 flex-1 flex-col p-7">
+          <p className="text-[11px] font-semibold tracking-[0.2em]" style={{ color: ACCENT }}>
+            {slide.tag}
+          </p>
+          <h2 className="mt-3 text-2xl font-bold leading-snug text-[#18181B]">
+            {slide.h}
+            <br />
+            <span style={{ color: ACCENT }}>{slide.highlight}</span>
+          </h2>
+          <p className="mt-3 line-clamp-2 text-sm leading-6 text-[#71717A]">{slide.d}</p>
+          <ul className="mt-3 flex flex-wrap gap-2">
+            {slide.feats.map((feat) => (
+              <li key={feat} className="rounded bg-[#F4F2FF] px-2 py-0.5 text-xs" style={{ color: ACCENT }}>
+                {feat}
+              </li>
+            ))}
+          </ul>
+          <div className="mt-auto flex items-center gap-4 pt-5">
+            <button
+              type="button"
+              onClick={() => open(slide)}
+              className="rounded-lg bg-[#18181B] px-4 py-2 text-sm font-medium text-white hover:bg-[#5B3DF5]"
+            >
+              {slide.cta}
+            </button>
+            <span className="text-xs text-[#A1A1AA]">{slide.price}</span>
+          </div>
+        </div>
+      </div>
+      <div className="flex w-[296px] shrink-0 flex-col justify-center gap-3 border-l border-[#E8E8E3] p-4">
+        {CAROUSEL_SLIDES.map((item, index) => {
+          const isCurrent = index === current;
+          return (
+            <div
+              key={item.sub}
+              role="button"
+              tabIndex={0}
+              aria-pressed={isCurrent}
+              aria-label={item.name}
+              onClick={() => show(index)}
+              onKeyDown={(event) => {
+                if (event.key === "Enter" || event.key === " ") {
+                  event.preventDefault();
+                  show(index);
+                }
+              }}
+              className="flex h-[72px] cursor-pointer items-center gap-3 rounded-xl border bg-white px-3"
+              style={{ borderColor: isCurrent ? ACCENT : "#E8E8E3" }}
+            >
+              <span
+                className="flex h-9 w-9 shrink-0 items-center justify-center rounded-lg text-sm font-bold text-white"
+                style={{ background: TILE_COLORS[item.tile] }}
+              >
+                {item.logo}
+              </span>
+              <span className="min-w-0 flex-1">
+                <span
+                  className="block truncate text-sm font-bold"
+                  style={{ color: isCurrent ? ACCENT : "#18181B" }}
+                >
+                  {item.name}
+                </span>
+                <span className="block text-[10px] tracking-[0.15em] text-[#A1A1AA]">{item.sub}</span>
+              </span>
+              <span className="flex items-center gap-1 text-[11px] text-[#16A34A]">
+                <span className="h-1.5 w-1.5 rounded-full bg-[#16A34A]" />
+                已上架
+              </span>
+            </div>
+          );
+        })}
+      </div>
+    </section>
+  );
+}
