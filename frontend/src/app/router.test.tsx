@@ -51,7 +51,7 @@ describe("route table", () => {
 
   it("asks the services through the request layer only", async () => {
     renderAt("/tools/pictoloom");
-    await screen.findByRole("heading", { name: "Pictoloom" }, { timeout: 10_000 });
+    await screen.findByRole("heading", { name: "欢迎使用Orvane AI 管理" }, { timeout: 10_000 });
     await vi.waitFor(() =>
       expect(vi.mocked(sendJson).mock.calls.map(([url]) => url)).toContain(
         "http://127.0.0.1:7001/api/design-systems",

@@ -217,6 +217,19 @@ describe("the generator page", () => {
     renderPage();
     expect(screen.getByTestId("prompt-bubble")).toHaveTextContent(/^edit 2$/);
   });
+
+  it("opens the head's input image in the viewer from the prompt bubble", async () => {
+    seedSettings();
+    seedVersions(1, 1);
+    const image = "data:image/png;base64,AAAA";
+    const v1 = useProjectStore.getState().commits.v1;
+    useProjectStore.setState({ commits: { v1: { ...v1, inputs: { text: "", images: [image], videos: [] } } } });
+    const user = userEvent.setup();
+    renderPage();
+    await user.click(within(screen.getByTestId("prompt-bubble")).getByRole("button", { name: "查看图片 1" }));
+    const viewer = screen.getByRole("dialog", { name: "图片预览" });
+    expect(within(viewer).getByRole("img")).toHaveAttribute("src", image);
+  });
 });
 
 describe("reference images of an edit", () => {
