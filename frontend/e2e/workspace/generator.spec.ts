@@ -12,6 +12,7 @@ test("first start to export: terms, create, stream, pick and edit, back a versio
   backend,
   generator,
 }) => {
+  test.setTimeout(120_000);
   await context_routes(page);
   await generator.open();
 
@@ -32,9 +33,10 @@ test("first start to export: terms, create, stream, pick and edit, back a versio
 
   await backend.queueScenario({
     steps: [
+      { op: "sleep", ms: 1500 },
       { op: "send", message: { type: "chunk", value: PAGE.slice(0, 60), variantIndex: 0 } },
       { op: "send", message: { type: "chunk", value: "<p>two</p>", variantIndex: 1 } },
-      { op: "sleep", ms: 400 },
+      { op: "sleep", ms: 1000 },
       { op: "send", message: { type: "setCode", value: PAGE, variantIndex: 0 } },
       { op: "send", message: { type: "variantComplete", variantIndex: 0 } },
       { op: "send", message: { type: "variantComplete", variantIndex: 1 } },
@@ -51,6 +53,7 @@ test("first start to export: terms, create, stream, pick and edit, back a versio
   await expect(generator.preview().locator("#title")).toHaveText("Bakery");
 
   // Pick the button in the preview; the composer names it and the edit carries it.
+  await page.getByRole("button", { name: "100%" }).click();
   await page.getByRole("button", { name: "Select & edit" }).click();
   await generator.preview().locator("button.buy").click();
   await expect(page.getByText("已选择：")).toContainText("<button>");

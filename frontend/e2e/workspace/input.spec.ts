@@ -179,7 +179,7 @@ test("a file dropped outside the drop areas is refused, and the page stays", asy
     const dt = new DataTransfer();
     dt.items.add(new File(["<h1>elsewhere</h1>"], "elsewhere.html", { type: "text/html" }));
     const event = new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true });
-    document.querySelector("h1")!.dispatchEvent(event);
+    document.querySelector("[role=tablist]")!.dispatchEvent(event);
     return event.defaultPrevented;
   });
   expect(refused).toBe(true);

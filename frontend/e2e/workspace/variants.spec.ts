@@ -9,7 +9,8 @@ const tile = (page: Page, n: number) =>
   strip(page).getByRole("button", { name: new RegExp(`^方案 ${n}\\b`) });
 
 async function generate(page: Page, text: string) {
-  await page.getByLabel("描述").fill(text);
+  await page.getByRole("tab", { name: "文字描述" }).click();
+  await page.getByLabel("界面描述").fill(text);
   await page.getByRole("button", { name: "生成", exact: true }).click();
 }
 
@@ -93,7 +94,7 @@ test("four streamed options fill four tiles live and Alt+3 picks the third", asy
   await generate(page, "four");
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(4);
   await expect(strip(page).getByRole("button")).toHaveCount(4);
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY", { timeout: 20_000 });
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", { timeout: 20_000 });
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(0);
   await page.keyboard.press("Alt+Digit3");
   await expect(tile(page, 3)).toHaveAttribute("aria-pressed", "true");
@@ -104,7 +105,7 @@ test("a failed option shows why, and its retry replays the version's request", a
   await backend.queueScenario({ preset: "variant-error" });
   await backend.queueScenario({ preset: "two-options" });
   await generate(page, "fails once");
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
   await tile(page, 2).click();
   const failure = page.getByRole("alert").filter({ hasText: "此选项生成失败，原因：" });
   await expect(failure).toContainText("option 2 failed");
@@ -113,5 +114,5 @@ test("a failed option shows why, and its retry replays the version's request", a
   const [first, second] = await backend.waitForSockets(2);
   expect(second.request?.prompt).toEqual(first.request?.prompt);
   expect(second.request?.generationType).toBe("create");
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
 });
