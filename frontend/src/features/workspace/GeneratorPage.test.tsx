@@ -223,7 +223,9 @@ describe("the generator page", () => {
     seedVersions(1, 1);
     const image = "data:image/png;base64,AAAA";
     const v1 = useProjectStore.getState().commits.v1;
-    useProjectStore.setState({ commits: { v1: { ...v1, inputs: { text: "", images: [image], videos: [] } } } });
+    useProjectStore.setState({
+      commits: { v1: { ...v1, inputs: { text: "", images: [image], videos: [] } } },
+    });
     const user = userEvent.setup();
     renderPage();
     await user.click(within(screen.getByTestId("prompt-bubble")).getByRole("button", { name: "查看图片 1" }));
