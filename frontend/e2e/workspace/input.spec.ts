@@ -101,6 +101,13 @@ test("a web address is captured by the backend and generated from as a screensho
   page,
   backend,
 }) => {
+  // A key is stored sealed or not at all: it is entered in the inline settings view as a user does.
+  await page.getByRole("button", { name: "设置" }).click();
+  await page.locator("#screenshot-one-api-key").fill("so-e2e");
+  await expect
+    .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("setting") ?? "{}").screenshotOneApiKey))
+    .toMatch(/^enc:v1:/);
+  await page.getByRole("button", { name: "新建" }).click();
   await backend.queueScenario({ preset: "two-options" });
   await page.getByRole("tab", { name: "网址截图" }).click();
   await page.getByLabel("网页地址").fill("  https://example.com/pricing ");
