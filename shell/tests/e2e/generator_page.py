@@ -48,8 +48,8 @@ def accept_terms(session):
 
 
 def click(session, name):
-    clicked = session.execute("const b = (function(){" + FIND_BUTTON + "})(); if (!b) return false;"
-                              " b.click(); return true;", name)
+    clicked = session.execute("const b = (function(){" + FIND_BUTTON + "}).apply(null, arguments);"
+                              " if (!b) return false; b.click(); return true;", name)
     assert clicked, f"no button {name!r}"
 
 

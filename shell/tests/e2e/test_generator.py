@@ -94,9 +94,9 @@ def test_terms_create_pick_edit_download_and_a_restart_keeps_terms_and_settings(
     screenshot(shell, "5-picked")
     queue(option_steps(EDITED))
     send_edit(session, "Make the title red")
-    wait_until(lambda: len(sockets()) == 2, 15, "the edit's socket")
-    assert sockets()[1]["request"]["generationType"] == "update"
-    assert sockets()[1]["request"]["prompt"]["selectedElementHtml"] == '<button class="buy">Order</button>'
+    edit = wait_until(lambda: len(sockets()) == 2 and sockets()[1]["request"], 15, "the edit's request")
+    assert edit["generationType"] == "update"
+    assert edit["prompt"]["selectedElementHtml"] == '<button class="buy">Order</button>'
     wait_phase(session, "CODE_READY")
     wait_until(lambda: in_preview(session, "return document.getElementById('title')?.textContent") == "Red bakery",
                15, "the edited option in the preview")
