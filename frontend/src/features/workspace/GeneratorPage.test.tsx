@@ -13,7 +13,8 @@ import { resetWorkspaceForTests } from "./testing/resetWorkspace";
 import type { AppState, Commit } from "./types";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
-vi.mock("@/shared/storage/protectedStorage", () => ({
+vi.mock("@/shared/storage/protectedStorage", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/shared/storage/protectedStorage")>()),
   // The secrets store is tested on its own; here "setting" is plain localStorage.
   readProtected: (key: string) => localStorage.getItem(key),
   writeProtected: (key: string, text: string) => {
@@ -218,6 +219,32 @@ describe("the generator page", () => {
     expect(screen.getByTestId("prompt-bubble")).toHaveTextContent(/^edit 2$/);
   });
 
+  it("leaves select mode on Escape anywhere on the page, and the composer follows", async () => {
+    seedSettings();
+    seedVersions(1, 1);
+    useAppStore.setState({
+      inSelectAndEditMode: true,
+      selectedElement: {
+        html: "<button>Go</button>",
+        tagName: "button",
+        path: ["button"],
+        sameMarkupCount: 1,
+        sameMarkupPosition: 1,
+      } as never,
+    });
+    const user = userEvent.setup();
+    renderPage();
+    expect(screen.getByLabelText("修改说明")).toHaveAttribute(
+      "placeholder",
+      "描述对所选 <button> 元素的修改…",
+    );
+    await user.click(screen.getByRole("button", { name: "Clear selection" }));
+    expect(screen.getByText("点击预览中的元素进行修改")).toBeInTheDocument();
+    await user.keyboard("{Escape}");
+    expect(useAppStore.getState().inSelectAndEditMode).toBe(false);
+    expect(screen.getByLabelText("修改说明")).toHaveAttribute("placeholder", "告诉 AI 要修改什么…");
+  });
+
   it("opens the head's input image in the viewer from the prompt bubble", async () => {
     seedSettings();
     seedVersions(1, 1);
@@ -230,7 +257,7 @@ describe("the generator page", () => {
     renderPage();
     await user.click(within(screen.getByTestId("prompt-bubble")).getByRole("button", { name: "查看图片 1" }));
     const viewer = screen.getByRole("dialog", { name: "图片预览" });
-    expect(within(viewer).getByRole("img")).toHaveAttribute("src", image);
+    expect(viewer.querySelector("img")).toHaveAttribute("src", image);
   });
 });
 

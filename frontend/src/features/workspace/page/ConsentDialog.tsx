@@ -1,4 +1,5 @@
 import * as AlertDialog from "@radix-ui/react-alert-dialog";
+import { useRef } from "react";
 import { useNavigate } from "react-router-dom";
 import { FILING_NUMBER, PRODUCT_NAME, PRODUCT_SHORT_NAME } from "../../../shared/constants";
 import { requestWindowClose } from "./requestWindowClose";
@@ -17,6 +18,7 @@ const LINKS = [
 /** First-use terms: nothing but its own buttons closes it, and the page behind takes no input. */
 export function ConsentDialog({ open, onOpenChange }: ConsentDialogProps) {
   const navigate = useNavigate();
+  const agree = useRef<HTMLButtonElement>(null);
   const stay = (event: Event) => event.preventDefault();
   return (
     <AlertDialog.Root open={open}>
@@ -24,6 +26,11 @@ export function ConsentDialog({ open, onOpenChange }: ConsentDialogProps) {
         <AlertDialog.Overlay className="fixed inset-0 z-[60] bg-black/50" />
         <AlertDialog.Content
           onEscapeKeyDown={stay}
+          // The first focus goes to agreeing: a stray Enter on the decline would end the program.
+          onOpenAutoFocus={(event) => {
+            event.preventDefault();
+            agree.current?.focus();
+          }}
           className="fixed left-1/2 top-1/2 z-[60] w-[480px] max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none dark:bg-zinc-900 dark:text-zinc-100"
         >
           <AlertDialog.Title className="text-lg font-semibold">欢迎使用{PRODUCT_NAME}</AlertDialog.Title>
@@ -58,6 +65,7 @@ export function ConsentDialog({ open, onOpenChange }: ConsentDialogProps) {
             </AlertDialog.Cancel>
             <AlertDialog.Action asChild>
               <button
+                ref={agree}
                 type="button"
                 className="rounded-md bg-violet-600 px-4 py-2 text-sm text-white hover:bg-violet-700"
                 onClick={() => onOpenChange(false)}
