@@ -107,6 +107,17 @@ def test_terms_create_pick_edit_download_and_a_restart_keeps_terms_and_settings(
     wait_until(lambda: zipfile.is_zipfile(saved[0]), 10, "the zip to be complete")
     with zipfile.ZipFile(saved[0]) as archive:
         assert archive.read("index.html").decode() == EDITED
+    # Back a version through the versions list: the banner names it.
+    click(session, "版本")
+    wait_until(lambda: session.execute("return !!document.querySelector('li[aria-label=\"版本 1\"]')"), 10,
+               "the versions list")
+    screenshot(shell, "7-versions")
+    session.execute("document.querySelector('li[aria-label=\"版本 1\"]').click()")
+    click(session, "Back to editor")
+    wait_until(lambda: "正在查看第 1 / 2 版" in page_text(session), 10, "the older version's banner")
+    assert wait_until(lambda: in_preview(session, "return document.getElementById('title')?.textContent"), 10,
+                      "the older option") == "Bakery"
+    screenshot(shell, "8-older-version")
     settings = stored_settings(session)
 
     shell.close_window()
