@@ -1,30 +1,59 @@
 # Entry points. Each target sets itself up (apt packages, npm ci) and skips what is there.
+# make sees the interface's inputs and CMake the shell's, so a target with nothing changed does
+# no work.
 SHELL := /bin/bash
 ROOT  := $(CURDIR)
 BUILD := $(ROOT)/build
 JOBS  ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
+# The test scripts build and check in parallel with as many jobs.
+export JOBS
 
 # CI treats compiler warnings as errors.
 ifneq ($(CI),)
 CMAKE_FLAGS += -DORVANE_WERROR=ON
 endif
 
-.PHONY: all setup frontend shell run test lint tidy bench
+CONFIGURE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
+SHELL_BUILD := $(BUILD)/shell
+# Rewritten only when the configure arguments change, so a changed CMAKE_FLAGS reconfigures.
+CONFIGURE_STAMP := $(BUILD)/.shell-configure-args
+$(shell mkdir -p $(BUILD) && { echo '$(CONFIGURE_ARGS)' | cmp -s - $(CONFIGURE_STAMP) || echo '$(CONFIGURE_ARGS)' > $(CONFIGURE_STAMP); })
+
+# What vite reads: the sources (tests aside), the pages, the public files and the build settings.
+FRONTEND_INPUTS := $(shell find frontend/src frontend/public -type f ! -name '*.test.*' ! -path '*/__tests__/*' 2>/dev/null) \
+	$(wildcard frontend/index.html frontend/console.html frontend/package.json frontend/package-lock.json \
+	           frontend/vite.config.ts frontend/tailwind.config.ts frontend/postcss.config.js frontend/tsconfig.json)
+DIST_STAMP := frontend/dist/index.html
+
+.PHONY: all setup frontend build shell run test lint tidy bench
 
 all: shell
 
 setup:
 	@bash scripts/setup.sh
 
-frontend: setup
+frontend: $(DIST_STAMP)
+
+# vite empties dist/ first, so a failed build leaves no index.html and the next make builds again.
+$(DIST_STAMP): $(FRONTEND_INPUTS) | setup
 	cd frontend && npm run build
 
-# The shell embeds frontend/dist, so it is built after the interface.
-shell: frontend
-	cmake -S shell -B $(BUILD)/shell -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD)/shell -j $(JOBS)
+# CMake's own build re-runs the configuration when a CMakeLists.txt changes; this runs it the
+# first time and when the arguments change.
+$(SHELL_BUILD)/CMakeCache.txt: $(CONFIGURE_STAMP) | $(DIST_STAMP)
+	cmake -S shell -B $(SHELL_BUILD) $(CONFIGURE_ARGS)
+	@touch $@
 
-run: shell
+# The program and the interface it embeds; no test programs.
+build: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt
+	cmake --build $(SHELL_BUILD) -j $(JOBS) --target orvane-ai
+
+# Everything: the program, its test and bench builds, the test tools.
+shell: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt
+	cmake --build $(SHELL_BUILD) -j $(JOBS)
+
+run: build
 	bash scripts/run.sh
 
 test: shell

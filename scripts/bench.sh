@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Start-up time and peak memory of the shell against a bare WebKitGTK window (not a test).
-# Needs the build (make bench builds first). RUNS=<n> sets the runs per row (default 5).
+# The benchmarks (not tests: they print figures and budgets, and fail nothing):
+#   asset serving per request, start-up against a fair bare window and Chromium, the script
+#   budget per route, the backend's launch cost, and streaming in Chromium and in the program.
+# Needs the build (make bench builds first). RUNS=<n> sets the rounds of the start-up bench
+# (default 9; fewer for a quick look), STREAM_RUNS=<n> the runs per streaming case (default 1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin_dir=${ORVANE_BIN_DIR:-$root/build/shell}
-for exe in orvane-ai-bench bare-window; do
+for exe in orvane-ai-bench orvane-ai-bench-crash bare-window asset-bench orvane-asset-server; do
   [[ -x $bin_dir/$exe ]] || { echo "bench: $bin_dir/$exe is missing; run make shell first" >&2; exit 1; }
 done
-# Its own network namespace: the bench takes 127.0.0.1:7001 without meeting anyone else's.
-exec timeout 600 bash "$root/scripts/netns.sh" /usr/bin/python3 "$root/shell/bench/bench.py" \
-  --bin-dir "$bin_dir" --runs "${RUNS:-5}"
+"$bin_dir/asset-bench"
+# Their own network namespace: the benches take 127.0.0.1:7001 without meeting anyone else's.
+timeout 1800 bash "$root/scripts/netns.sh" /usr/bin/python3 "$root/shell/bench/bench.py" \
+  --bin-dir "$bin_dir" --runs "${RUNS:-9}"
+timeout 1800 bash "$root/scripts/netns.sh" /usr/bin/python3 "$root/shell/bench/stream_bench.py" \
+  --bin-dir "$bin_dir" --runs "${STREAM_RUNS:-1}"

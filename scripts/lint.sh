@@ -12,7 +12,7 @@ step "eslint" npx eslint . --max-warnings 0
 step "prettier" npx prettier --check --log-level warn .
 
 cd "$root"
-py_files=$(git ls-files 'services/*.py' 'shell/*.py' 'frontend/tools/*.py' 2>/dev/null)
+py_files=$(git ls-files 'services/*.py' 'shell/*.py' 'scripts/*.py' 'frontend/tools/*.py' 2>/dev/null)
 if [[ -n $py_files ]]; then
   step "py_compile" /usr/bin/python3 -m py_compile $py_files
   step "pyflakes" /usr/bin/python3 -m pyflakes $py_files

@@ -1,4 +1,4 @@
-"""The HTTP routes the workspace calls, and the test-control routes."""
+"""The HTTP routes the workspace calls."""
 
 from __future__ import annotations
 
@@ -13,9 +13,8 @@ from starlette.requests import Request
 from starlette.responses import JSONResponse, Response
 from starlette.routing import Route
 
-from control import ControlError, TestControl, parse_override
+from errors import ApiError
 from pngimage import png_data_url
-from scenarios import ScenarioError, parse_scenario
 
 MAX_JSON_BODY = 64 * 1024 * 1024
 
@@ -25,36 +24,31 @@ def error(status: int, detail: str) -> JSONResponse:
 
 
 async def json_body(request: Request) -> Any:
-    """The parsed JSON body; raises BadRequest with a message the caller can show."""
+    """The parsed JSON body; raises ApiError with a message the caller can show."""
     body = await request.body()
     if len(body) > MAX_JSON_BODY:
-        raise BadRequest(413, "request body too large")
+        raise ApiError(413, "request body too large")
     try:
         return json.loads(body)
     except (ValueError, UnicodeDecodeError, RecursionError):
-        raise BadRequest(400, "request body is not valid JSON") from None
+        raise ApiError(400, "request body is not valid JSON") from None
 
-
-class BadRequest(Exception):
-    def __init__(self, status: int, detail: str):
-        super().__init__(detail)
-        self.status, self.detail = status, detail
 
 
 def _object(data: Any) -> dict:
     if not isinstance(data, dict):
-        raise BadRequest(422, "request body must be a JSON object")
+        raise ApiError(422, "request body must be a JSON object")
     return data
 
 
 def _text_field(data: dict, key: str, required: bool) -> str | None:
     if key not in data:
         if required:
-            raise BadRequest(422, f"'{key}' is required")
+            raise ApiError(422, f"'{key}' is required")
         return None
     value = data[key]
     if not isinstance(value, str):
-        raise BadRequest(422, f"'{key}' must be a string")
+        raise ApiError(422, f"'{key}' must be a string")
     return value
 
 
@@ -107,7 +101,7 @@ async def screenshot(request: Request) -> Response:
     data = _object(await json_body(request))
     url = (_text_field(data, "url", required=True) or "").strip()
     if not url:
-        raise BadRequest(422, "'url' must not be empty")
+        raise ApiError(422, "'url' must not be empty")
     _text_field(data, "apiKey", required=False)
     return JSONResponse({"url": png_data_url(320, 200, url)})
 
@@ -133,35 +127,4 @@ def api_routes(design_systems: DesignSystems) -> list[Route]:
         Route("/api/design-systems", design_systems.create, methods=["POST"]),
         Route("/api/design-systems/{id}", design_systems.update, methods=["PATCH"]),
         Route("/api/design-systems/{id}", design_systems.delete, methods=["DELETE"]),
-    ]
-
-
-def control_routes(control: TestControl, design_systems: DesignSystems) -> list[Route]:
-    async def scenario(request: Request) -> Response:
-        try:
-            queued = control.queue_scenario(parse_scenario(await json_body(request)))
-        except ScenarioError as exc:
-            return error(422, str(exc))
-        return JSONResponse({"ok": True, "queued": queued})
-
-    async def respond(request: Request) -> Response:
-        try:
-            control.add_override(parse_override(await json_body(request)))
-        except ControlError as exc:
-            return error(422, str(exc))
-        return JSONResponse({"ok": True, "pending": len(control.overrides)})
-
-    async def reset(request: Request) -> Response:
-        control.reset()
-        design_systems.reset()
-        return JSONResponse({"ok": True})
-
-    async def log(request: Request) -> Response:
-        return JSONResponse(control.snapshot())
-
-    return [
-        Route("/__test__/scenario", scenario, methods=["POST"]),
-        Route("/__test__/respond", respond, methods=["POST"]),
-        Route("/__test__/reset", reset, methods=["POST"]),
-        Route("/__test__/log", log, methods=["GET"]),
     ]

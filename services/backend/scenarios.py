@@ -383,6 +383,42 @@ def preset_agent_events(request, delay_ms):
     return steps
 
 
+# The streaming benchmark: four options of about 60 KB, 80 characters a chunk, one chunk of each
+# option per round (3,000 chunks). `delayMs` paces the rounds: 40 ms is 100 chunks/s, 20 ms
+# (the default) 200 chunks/s, 0 as fast as the socket takes them. Every option ends with
+# stream_bench_tail(i), so a bench can tell when the last code is on screen.
+STREAM_BENCH_OPTIONS = 4
+STREAM_BENCH_BYTES = 60_000
+
+
+def stream_bench_tail(index: int) -> str:
+    return f"<!-- end of option {index + 1} -->\n</body></html>"
+
+
+def stream_bench_code(index: int) -> str:
+    head = (f"<!DOCTYPE html><html><head><title>Option {index + 1}</title></head>"
+            "<body style=\"font-family:sans-serif\">\n")
+    tail = stream_bench_tail(index)
+    sections, n = [], 0
+    while len(head) + sum(map(len, sections)) + len(tail) < STREAM_BENCH_BYTES:
+        n += 1
+        sections.append(f'<section class="card" id="option-{index + 1}-section-{n}"><h2>Section {n} of '
+                        f"option {index + 1}</h2><p>Streamed text {n * 7919 % 10007} for the benchmark, "
+                        "long enough to wrap in the code view.</p></section>\n")
+    return head + "".join(sections) + tail
+
+
+def preset_stream_bench(request, delay_ms):
+    count = STREAM_BENCH_OPTIONS
+    steps = [send({"type": "variantCount", "value": str(count)}),
+             send({"type": "variantModels", "data": {"models": model_ids(request, count)}})]
+    steps += [send({"type": "status", "value": "Generating code...", "variantIndex": i}) for i in range(count)]
+    steps.append({"op": "stream", "codes": [stream_bench_code(i) for i in range(count)],
+                  "chunkSize": DEFAULT_CHUNK_SIZE, "delayMs": _pace(delay_ms, 20)})
+    steps += [send({"type": "variantComplete", "variantIndex": i}) for i in range(count)]
+    return steps + [{"op": "close", "code": 1000}]
+
+
 PRESETS: dict[str, Callable[[dict, int | None], list]] = {
     "default": preset_default,
     "two-options": preset_two_options,
@@ -395,4 +431,5 @@ PRESETS: dict[str, Callable[[dict, int | None], list]] = {
     "error-message": preset_error_message,
     "noise": preset_noise,
     "hang": preset_hang,
+    "stream-bench": preset_stream_bench,
 }

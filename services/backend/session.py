@@ -7,11 +7,13 @@ import json
 import logging
 
 import scenarios
-from control import TestControl, header_dict, summarize
+from testctl import TestControl, header_dict, summarize
 from scenarios import Scenario, cut_reason
 
 log = logging.getLogger("orvane.backend")
 
+# Requests carry screenshots and videos as data URLs, far beyond the server's 16 MiB default.
+WS_MAX_MESSAGE_BYTES = 256 * 1024 * 1024
 REQUEST_TIMEOUT_S = 60.0
 SERVER_CLOSE_TIMEOUT_S = 10.0
 
@@ -75,6 +77,14 @@ class Session:
         self.closed = True
         self.record["closedBy"] = "drop"
 
+    def _raise_message_limit(self) -> None:
+        """uvicorn takes its message limit from its command line only, and the shell starts us
+        with fixed arguments: lift it on this connection (reached as for drop)."""
+        protocol = getattr(self.raw_send, "__self__", None)
+        limit = getattr(protocol, "max_size", None)
+        if isinstance(limit, int) and limit < WS_MAX_MESSAGE_BYTES:
+            protocol.max_size = WS_MAX_MESSAGE_BYTES
+
     async def _watch_client(self) -> None:
         while True:
             message = await self.receive()
@@ -93,6 +103,7 @@ class Session:
         message = await self.receive()
         if message["type"] != "websocket.connect":
             return
+        self._raise_message_limit()
         scenario = self.control.take_scenario()
         if scenario and scenario.refuse:
             self.record.update(scenario=scenario.name, refused=True, closedBy="refused")

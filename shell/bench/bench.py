@@ -1,13 +1,24 @@
-"""Start-up time and peak memory of the shell against a bare WebKitGTK window.
+"""Start-up of the shell against a fair bare WebKitGTK window and Debian's Chromium in app mode,
+the script budget of each route, and where the backend launch spends its time. Not a test:
+it prints figures and budgets and fails nothing.
 
-Time: from just before the process is spawned (CLOCK_MONOTONIC, as time.monotonic()) to the
-"orvane-load-finished <t>" line the bench builds print on their first WEBKIT_LOAD_FINISHED.
-Memory: VmHWM of every process in the program's tree, sampled every 50 ms until it exits;
-"web" is the WebKit helper processes (WebKitWebProcess, WebKitNetworkProcess, ...), the backend
-child is left out. Each run gets a fresh home (a first start, empty profile).
+Programs, each on a fresh home (a first start, empty profile), run in interleaved rounds so a
+busy machine slows them alike; ratios are medians of the per-round ratios:
+- shell: the bench build of the program (the shipped one plus the probe lines below), with the
+  backend already listening;
+- bare window: shell/bench/bare_window.cpp, the same embedded files over the same kind of
+  custom scheme with the interface's scripts running, and nothing else of the shell;
+- Chromium: /usr/bin/chromium --app on the same files over loopback (served from memory by this
+  script, with the same probe put at the head of each page).
+Times run from just before the spawn to the page's load event ("load"), to #root having its
+first element ("root") and to the first contentful paint ("fcp"). Memory: peak RSS (VmHWM),
+sampled every 20-50 ms, of the program's own process ("ui") and of its helper processes ("web":
+WebKit's web and network processes; Chromium's renderer, GPU and utility processes).
 Run inside scripts/netns.sh: it takes 127.0.0.1:7001."""
 import argparse
+import http.server
 import os
+import re
 import signal
 import socket
 import statistics
@@ -16,16 +27,30 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-SETTLE = 1.0  # seconds the page runs after its load before the program is ended
+HERE = Path(__file__).resolve().parent
+SETTLE = 1.0  # seconds a page runs after its milestones before the program is ended
+BUDGET = 1.05  # start-up and memory of the shell against the fair bare window
+SCRIPT_BUDGET_KB = 150
+ROUTES = ["/", "/tools/pictoloom", "/settings", "/profile", "/help"]
+
+CHROMIUM_PROBE = re.sub(r"window\.webkit\.messageHandlers\.orvaneBench\.postMessage\(", "navigator.sendBeacon('/__bench__/probe', ",
+                        re.search(r'R"js\((.*?)\)js"', (ROOT / "shell/src/app/LoadReport.h").read_text(), re.S).group(1))
 
 
 def port_open(port):
     with socket.socket() as s:
         s.settimeout(0.3)
         return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def descendants(pid):
@@ -51,47 +76,6 @@ def status(pid):
         return None, 0
 
 
-def run_once(cmd, env):
-    peaks, names = {}, {}
-
-    def sample(root):
-        for pid in [root] + descendants(root):
-            name, hwm = status(pid)
-            if name:
-                names[pid] = name
-                peaks[pid] = max(peaks.get(pid, 0), hwm)
-
-    t0 = time.monotonic()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                            start_new_session=True)
-    marks = []
-
-    def read():
-        for line in proc.stdout:
-            if line.startswith("orvane-load-finished ") and not marks:
-                marks.append(float(line.split()[1]))
-    reader = threading.Thread(target=read, daemon=True)
-    reader.start()
-    deadline = t0 + 60
-    while not marks and time.monotonic() < deadline and proc.poll() is None:
-        sample(proc.pid)
-        time.sleep(0.02)
-    loaded = marks[0] if marks else None
-    if loaded is None:
-        proc.kill()
-        raise RuntimeError(f"{cmd[0]}: no load-finished line")
-    end = time.monotonic() + SETTLE
-    while time.monotonic() < end:
-        sample(proc.pid)
-        time.sleep(0.05)
-    sample(proc.pid)
-    proc.send_signal(signal.SIGTERM)
-    proc.wait(30)
-    shell = peaks.get(proc.pid, 0)
-    web = sum(v for p, v in peaks.items() if p != proc.pid and names[p].startswith("WebKit"))
-    return (loaded - t0) * 1000, shell / 1024, web / 1024
-
-
 def start_xvfb():
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
@@ -102,63 +86,311 @@ def start_xvfb():
         return xvfb, ":" + f.readline().strip()
 
 
+class Milestones:
+    """The probe's lines, from the program's output or from the loopback server."""
+
+    def __init__(self):
+        self.marks = {}
+        self.lock = threading.Lock()
+
+    def add(self, name, epoch_ms):
+        with self.lock:
+            self.marks.setdefault(name, epoch_ms)
+
+    def complete(self):
+        with self.lock:
+            return all(k in self.marks for k in ("load", "root", "fcp"))
+
+
+class LoopbackServer:
+    """The embedded files from memory (read once from the asset server), with the probe put at
+    the head of every page; records the probe's beacons and the paths asked for."""
+
+    def __init__(self, bin_dir):
+        self.files = {}
+        port = free_port()
+        server = subprocess.Popen([str(bin_dir / "orvane-asset-server"), "--port", str(port)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 10
+            while not port_open(port):
+                if time.monotonic() > deadline:
+                    raise RuntimeError("the asset server did not start")
+                time.sleep(0.02)
+            dist = ROOT / "frontend" / "dist"
+            for path in dist.rglob("*"):
+                if path.is_file():
+                    key = "/" + path.relative_to(dist).as_posix()
+                    with urllib.request.urlopen(f"http://127.0.0.1:{port}{key}") as r:
+                        self.files[key] = (r.headers["Content-Type"], r.read())
+        finally:
+            server.terminate()
+            server.wait()
+        self.milestones = Milestones()
+        self.requested = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0)).decode()
+                name, _, value = body.partition(" ")
+                outer.milestones.add(name, float(value or 0))
+                self.send_response(204)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def do_GET(self):
+                path = self.path.split("?")[0].split("#")[0]
+                outer.requested.append(path)
+                found = outer.files.get(path) or outer.files.get(path + ".html") or outer.files["/index.html"]
+                kind, body = found
+                if kind.startswith("text/html"):
+                    body = body.replace(b"<head>", b"<head><script>" + CHROMIUM_PROBE.encode() + b"</script>", 1)
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def reset(self):
+        self.milestones = Milestones()
+        self.requested = []
+
+
+def run_once(cmd, env, milestones_from_stdout=True, server=None, timeout=60):
+    """One start: (times in ms since the spawn, ui MiB, web MiB, ended ok)."""
+    peaks, names = {}, {}
+    milestones = server.milestones if server else Milestones()
+
+    def sample(root):
+        for pid in [root] + descendants(root):
+            name, hwm = status(pid)
+            if name:
+                names[pid] = name
+                peaks[pid] = max(peaks.get(pid, 0), hwm)
+
+    t0_wall = time.time() * 1000
+    t0 = time.monotonic()
+    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                            start_new_session=True)
+    loaded = []
+
+    def read():
+        for line in proc.stdout:
+            parts = line.split()
+            if parts[:1] == ["orvane-load-finished"] and not loaded:
+                loaded.append((float(parts[1]) - t0) * 1000)
+            elif parts[:1] == ["orvane-probe"] and len(parts) == 3 and milestones_from_stdout:
+                milestones.add(parts[1], float(parts[2]))
+    threading.Thread(target=read, daemon=True).start()
+    deadline = t0 + timeout
+    while not milestones.complete() and time.monotonic() < deadline and proc.poll() is None:
+        sample(proc.pid)
+        time.sleep(0.02)
+    if not milestones.complete():
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+        raise RuntimeError(f"{cmd[0]}: the page did not report load, root and paint ({milestones.marks})")
+    end = time.monotonic() + SETTLE
+    while time.monotonic() < end:
+        sample(proc.pid)
+        time.sleep(0.05)
+    sample(proc.pid)
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)  # helpers that outlived it
+    except ProcessLookupError:
+        pass
+    times = {k: v - t0_wall for k, v in milestones.marks.items()}
+    if loaded:
+        times["load"] = loaded[0]  # the webview's own LOAD_FINISHED, on the monotonic clock
+    ui = peaks.get(proc.pid, 0) / 1024
+    web = sum(v for p, v in peaks.items() if p != proc.pid and not names[p].startswith("python")) / 1024
+    return times, ui, web
+
+
+def home_env(base_env, home):
+    return dict(base_env, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
+                XDG_CONFIG_HOME=f"{home}/config")
+
+
+def chromium_cmd(home, url):
+    return ["/usr/bin/chromium", f"--app={url}", f"--user-data-dir={home}/chromium", "--no-first-run",
+            "--no-default-browser-check", "--no-sandbox", "--disable-gpu", "--password-store=basic",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--window-size=1440,900"]
+
+
+def start_backend(env):
+    proc = subprocess.Popen(["/usr/bin/python3", "-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port",
+                             "7001"], cwd=ROOT / "services" / "backend", env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    while not port_open(7001):
+        time.sleep(0.01)
+    return proc
+
+
+def stop(proc):
+    proc.terminate()
+    proc.wait()
+    while port_open(7001):
+        time.sleep(0.02)
+
+
+def median_of(samples, key):
+    values = [s[key] for s in samples if s.get(key) is not None]
+    return statistics.median(values) if values else float("nan")
+
+
+def startup(bin_dir, base_env, runs, server):
+    programs = {
+        "shell": lambda home: ([str(bin_dir / "orvane-ai-bench")], True),
+        "bare window": lambda home: ([str(bin_dir / "bare-window")], False),
+        "chromium --app": lambda home: (chromium_cmd(home, f"http://127.0.0.1:{server.port}/"), False),
+        "shell, launching the backend": lambda home: ([str(bin_dir / "orvane-ai-bench")], False),
+        "shell, backend crashes at start": lambda home: ([str(bin_dir / "orvane-ai-bench-crash")], False),
+    }
+    results = {name: [] for name in programs}
+    names = list(programs)
+    for round_index in range(runs):
+        order = names[round_index % len(names):] + names[:round_index % len(names)]
+        for name in order:
+            with tempfile.TemporaryDirectory() as home:
+                env = home_env(base_env, home)
+                if name == "shell, backend crashes at start":
+                    env["ORVANE_E2E_FAULT"] = "crash"
+                cmd, with_backend = programs[name](home)
+                backend = start_backend(env) if with_backend else None
+                chromium = name.startswith("chromium")
+                if chromium:
+                    server.reset()
+                try:
+                    times, ui, web = run_once(cmd, env, milestones_from_stdout=not chromium,
+                                              server=server if chromium else None)
+                finally:
+                    if backend:
+                        stop(backend)
+                    while port_open(7001):  # a backend the shell launched and stopped
+                        time.sleep(0.02)
+                results[name].append(dict(times, ui=ui, web=web, total=ui + web))
+        print(f"  round {round_index + 1}/{runs} done", file=sys.stderr)
+
+    print(f"\nstart-up, medians of {runs} interleaved rounds (Xvfb, WEBKIT_DISABLE_COMPOSITING_MODE=1, "
+          "Chromium --disable-gpu, fresh profile); ms from the spawn, MiB peak RSS")
+    print(f"{'program':<34} {'load':>7} {'root':>7} {'fcp':>7} {'ui MiB':>8} {'web MiB':>8} {'total':>8}")
+    for name, samples in results.items():
+        print(f"{name:<34} " + " ".join(f"{median_of(samples, k):>7.0f}" for k in ("load", "root", "fcp")) + " " +
+              " ".join(f"{median_of(samples, k):>8.1f}" for k in ("ui", "web", "total")))
+
+    def ratios(a, b, key):
+        pairs = [x[key] / y[key] for x, y in zip(results[a], results[b]) if y.get(key)]
+        return statistics.median(pairs) if pairs else float("nan")
+
+    print(f"\nratios, medians of the per-round ratios (budget for the shell: {BUDGET} x the bare window)")
+    print(f"{'pair':<34} {'load':>7} {'root':>7} {'fcp':>7} {'total MiB':>10}  budget")
+    for a, b in [("shell", "bare window"), ("shell", "chromium --app"), ("bare window", "chromium --app")]:
+        figures = {k: ratios(a, b, k) for k in ("load", "root", "fcp", "total")}
+        verdict = ""
+        if b == "bare window":
+            over = [k for k, v in figures.items() if v > BUDGET]
+            verdict = "within" if not over else "OVER: " + ", ".join(over)
+        print(f"{a + ' / ' + b:<34} " + " ".join(f"{figures[k]:>7.2f}" for k in ("load", "root", "fcp")) +
+              f" {figures['total']:>10.2f}  {verdict}")
+    launch = [x["root"] - y["root"] for x, y in zip(results["shell, launching the backend"], results["shell"])]
+    print(f"\nlaunching the backend adds {statistics.median(launch):.0f} ms to the root (median of the rounds' "
+          "differences); a backend that crashes at start: root at "
+          f"{median_of(results['shell, backend crashes at start'], 'root'):.0f} ms")
+
+
+def compressed_sizes():
+    """Key -> brotli bytes, from the generated table's comments."""
+    table = ROOT / "build" / "shell" / "generated" / "orvane_assets.cpp"
+    sizes = {}
+    for match in re.finditer(r"^// (/\S+): (\d+) bytes, (\d+) compressed$", table.read_text(), re.M):
+        sizes[match.group(1)] = int(match.group(3))
+    return sizes
+
+
+def script_budget(base_env, server):
+    sizes = compressed_sizes()
+    print(f"\nscript budget: the JavaScript and CSS each route loads, brotli as embedded (budget "
+          f"{SCRIPT_BUDGET_KB} KB for \"/\"; Chromium --app, {SETTLE + 1:.0f} s after the page's milestones)")
+    for route in ROUTES:
+        with tempfile.TemporaryDirectory() as home:
+            server.reset()
+            run_once(chromium_cmd(home, f"http://127.0.0.1:{server.port}{route}"), home_env(base_env, home),
+                     milestones_from_stdout=False, server=server)
+            time.sleep(1)
+        loaded = sorted({p for p in server.requested if p.endswith((".js", ".css")) and p in sizes})
+        total = sum(sizes[p] for p in loaded) / 1000
+        note = ("within" if total <= SCRIPT_BUDGET_KB else "OVER") if route == "/" else ""
+        print(f"  {route:<18} {total:>7.1f} KB in {len(loaded):>2} files  {note}")
+
+
+def launch_cost(base_env, runs):
+    """Where the backend's launch goes: interpreter start, the imports, and the first accept."""
+    backend_dir = ROOT / "services" / "backend"
+
+    def timed(args, until_port=False):
+        t0 = time.monotonic()
+        proc = subprocess.Popen(["/usr/bin/python3", *args], cwd=backend_dir, env=base_env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if until_port:
+            while not port_open(7001):
+                time.sleep(0.002)
+            took = time.monotonic() - t0
+            stop(proc)
+            return took * 1000
+        proc.wait()
+        return (time.monotonic() - t0) * 1000
+
+    rows = {"interpreter start (python3 -c pass)": [], "+ imports (uvicorn, main)": [],
+            "+ first accept (uvicorn main:app)": []}
+    for _ in range(runs):
+        rows["interpreter start (python3 -c pass)"].append(timed(["-c", "pass"]))
+        rows["+ imports (uvicorn, main)"].append(timed(["-c", "import uvicorn, main"]))
+        rows["+ first accept (uvicorn main:app)"].append(
+            timed(["-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port", "7001"], until_port=True))
+    print(f"\nbackend launch, medians of {runs} (ms from the spawn; each row includes the ones above)")
+    for name, values in rows.items():
+        print(f"  {name:<40} {statistics.median(values):>7.0f}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin-dir", default=str(ROOT / "build" / "shell"))
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     args = parser.parse_args()
     bin_dir = Path(args.bin_dir)
     if port_open(7001):
         sys.exit("bench: 127.0.0.1:7001 is taken; run inside scripts/netns.sh")
 
     xvfb, display = start_xvfb()
-    base_env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "WEBKIT_"))}
+    base_env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "WEBKIT_", "DBUS_"))}
     base_env.update(DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-    backend_dir = ROOT / "services" / "backend"
-    if not (backend_dir / "main.py").exists():
-        backend_dir = ROOT / "shell" / "tests" / "e2e" / "fixtures" / "backend"
-
-    def with_backend(start):
-        def prepare():
-            proc = subprocess.Popen(["/usr/bin/python3", "-m", "uvicorn", "main:app", "--host", "127.0.0.1",
-                                     "--port", "7001"], cwd=backend_dir, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            while not port_open(7001):
-                time.sleep(0.05)
-            return proc
-        return prepare if start else (lambda: None)
-
-    rows = [
-        ("shell, backend already up", [str(bin_dir / "orvane-ai-bench")], with_backend(True)),
-        ("shell, launching backend", [str(bin_dir / "orvane-ai-bench")], with_backend(False)),
-        ("bare WebKitGTK window", [str(bin_dir / "bare-window")], with_backend(False)),
-    ]
-    results = []
+    server = LoopbackServer(bin_dir)
     try:
-        for label, cmd, prepare in rows:
-            samples = []
-            for _ in range(args.runs):
-                with tempfile.TemporaryDirectory() as home:
-                    env = dict(base_env, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-                               XDG_CONFIG_HOME=f"{home}/config")
-                    backend = prepare()
-                    try:
-                        samples.append(run_once(cmd, env))
-                    finally:
-                        if backend:
-                            backend.terminate()
-                            backend.wait()
-                    while port_open(7001):
-                        time.sleep(0.05)
-            results.append((label, [statistics.median(col) for col in zip(*samples)]))
+        startup(bin_dir, base_env, args.runs, server)
+        script_budget(base_env, server)
+        launch_cost(base_env, args.runs)
     finally:
+        server.httpd.shutdown()
         xvfb.terminate()
         xvfb.wait()
-
-    print(f"\nmedians of {args.runs} runs (Xvfb, WEBKIT_DISABLE_COMPOSITING_MODE=1, fresh profile)")
-    print(f"{'program':<28} {'start→load ms':>14} {'shell MiB':>10} {'web procs MiB':>14} {'total MiB':>10}")
-    for label, (ms, shell, web) in results:
-        print(f"{label:<28} {ms:>14.0f} {shell:>10.1f} {web:>14.1f} {shell + web:>10.1f}")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 //   embed-assets --dir DIST --out FILE.cpp --function NAME [--quality Q] [--script FILE]...
 
 #include <brotli/encode.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "Sha256.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +47,20 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& data, int qu
                                &size, out.data()))
         fail("brotli failed on " + name.string());
     out.resize(size);
+    return out;
+}
+
+// The script hash source's digest: SHA-256, base64.
+std::string sha256_base64(const std::vector<std::uint8_t>& data) {
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(checksum, data.data(), static_cast<gssize>(data.size()));
+    guint8 digest[32];
+    gsize length = sizeof digest;
+    g_checksum_get_digest(checksum, digest, &length);
+    g_checksum_free(checksum);
+    gchar* text = g_base64_encode(digest, length);
+    std::string out(text);
+    g_free(text);
     return out;
 }
 
@@ -134,10 +147,12 @@ int main(int argc, char** argv) {
        << "#include <array>\n#include <string_view>\n\n#include \"lib/EmbeddedAssets.h\"\n\n"
        << "namespace {\n\n";
     std::size_t raw_total = 0, packed_total = 0;
+    std::vector<std::size_t> raw_sizes;
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto raw = read_file(files[i].path);
         auto packed = compress(raw, opt.quality, files[i].path);
         raw_total += raw.size();
+        raw_sizes.push_back(raw.size());
         packed_total += packed.size();
         os << "// " << files[i].key << ": " << raw.size() << " bytes, " << packed.size() << " compressed\n"
            << "const unsigned char kData" << i << "[" << packed.size() + 1 << "] =\n    ";
@@ -149,7 +164,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         os << "    {";
         write_literal(os, std::vector<std::uint8_t>(files[i].key.begin(), files[i].key.end()));
-        os << ", kData" << i << ", sizeof kData" << i << " - 1},\n";
+        os << ", kData" << i << ", sizeof kData" << i << " - 1, " << raw_sizes[i] << "},\n";
     }
     os << "}};\n\n";
 
@@ -158,8 +173,7 @@ int main(int argc, char** argv) {
     os << "constexpr std::array<std::string_view, " << scripts.size() << "> kScriptHashes{{\n";
     for (const auto& s : scripts) {
         auto bytes = read_file(s);
-        auto digest = orvane::tools::sha256(bytes);
-        os << "    \"sha256-" << orvane::tools::base64(digest) << "\",  // " << s.filename().string() << "\n";
+        os << "    \"sha256-" << sha256_base64(bytes) << "\",  // " << s.filename().string() << "\n";
     }
     os << "}};\n\n"
        << "constexpr bool sorted_by_key() {\n"

@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Page } from "@playwright/test";
-import { expect, test, TEST_SETTINGS } from "../fixtures";
+import { dropFiles, enterApiKeys, expect, test, TEST_SETTINGS } from "../fixtures";
 
 // Chromium captures a fake screen (and fake audio) and grants the capture without a picker.
 test.use({
@@ -44,29 +44,9 @@ const sentRequests = async (page: Page) =>
     (text) => JSON.parse(text) as { prompt: { images: string[]; videos: string[]; text: string } },
   );
 
-/** A drag from the desktop: dragenter, dragover and drop with real files in the DataTransfer. */
-async function dropFiles(
-  page: Page,
-  selector: string,
-  files: Array<{ name: string; type: string; base64: string }>,
-) {
-  const transfer = await page.evaluateHandle((list) => {
-    const dt = new DataTransfer();
-    for (const f of list) {
-      const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-      dt.items.add(new File([bytes], f.name, { type: f.type }));
-    }
-    return dt;
-  }, files);
-  for (const type of ["dragenter", "dragover", "drop"]) {
-    await page.dispatchEvent(selector, type, { dataTransfer: transfer });
-  }
-}
-
 test.beforeEach(async ({ page, storage }) => {
-  await storage.seed({
-    setting: { ...TEST_SETTINGS, openAiApiKey: "sk-e2e", screenshotOneApiKey: "so-e2e" },
-  });
+  await storage.seed({ setting: TEST_SETTINGS });
+  await enterApiKeys(page, { "openai-api-key": "sk-e2e", "screenshot-one-api-key": "so-e2e" });
   await recordSocketSends(page);
   await page.goto("/tools/pictoloom");
 });
@@ -101,13 +81,6 @@ test("a web address is captured by the backend and generated from as a screensho
   page,
   backend,
 }) => {
-  // A key is stored sealed or not at all: it is entered in the inline settings view as a user does.
-  await page.getByRole("button", { name: "设置" }).click();
-  await page.locator("#screenshot-one-api-key").fill("so-e2e");
-  await expect
-    .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("setting") ?? "{}").screenshotOneApiKey))
-    .toMatch(/^enc:v1:/);
-  await page.getByRole("button", { name: "新建" }).click();
   await backend.queueScenario({ preset: "two-options" });
   await page.getByRole("tab", { name: "网址截图" }).click();
   await page.getByLabel("网页地址").fill("  https://example.com/pricing ");

@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { expect, test, TEST_SETTINGS } from "../fixtures";
+import { dropFiles, enterApiKeys, expect, test, TEST_SETTINGS, type GeneratorRegion } from "../fixtures";
 
 const send = (message: Record<string, unknown>) => ({ op: "send", message });
 const page1 = (body: string) =>
@@ -7,12 +7,6 @@ const page1 = (body: string) =>
 const strip = (page: Page) => page.getByRole("group", { name: "方案" });
 const tile = (page: Page, n: number) =>
   strip(page).getByRole("button", { name: new RegExp(`^方案 ${n}\\b`) });
-
-async function generate(page: Page, text: string) {
-  await page.getByRole("tab", { name: "文字描述" }).click();
-  await page.getByLabel("界面描述").fill(text);
-  await page.getByRole("button", { name: "生成", exact: true }).click();
-}
 
 function singleOption(code: string, events: Array<Record<string, unknown>>) {
   return [
@@ -26,11 +20,18 @@ function singleOption(code: string, events: Array<Record<string, unknown>>) {
 }
 
 test.beforeEach(async ({ page, storage }) => {
-  await storage.seed({ setting: { ...TEST_SETTINGS, openAiApiKey: "sk-e2e" } });
+  await storage.seed({ setting: TEST_SETTINGS });
+  await enterApiKeys(page, { "openai-api-key": "sk-e2e" });
   await page.goto("/tools/pictoloom");
 });
 
-test("a hostile assistant message renders as inert text and changes nothing", async ({ page, backend }) => {
+const generate = (generator: GeneratorRegion, text: string) => generator.generateFromText(text);
+
+test("a hostile assistant message renders as inert text and changes nothing", async ({
+  page,
+  backend,
+  generator,
+}) => {
   const hostile = [
     "Hello <script>window.__pwned = 'script'</script>",
     '<img src="x" onerror="window.__pwned = \'img\'">',
@@ -42,7 +43,7 @@ test("a hostile assistant message renders as inert text and changes nothing", as
       send({ type: "assistant", variantIndex: 0, eventId: "a1", value: hostile }),
     ]),
   });
-  await generate(page, "hostile");
+  await generate(generator, "hostile");
   const timeline = page.getByRole("region", { name: "生成过程" });
   await expect(timeline.getByText(/Hello <script>/)).toBeVisible();
   await expect(timeline.getByText(/<img src="x" onerror=/)).toBeVisible();
@@ -55,7 +56,7 @@ test("a hostile assistant message renders as inert text and changes nothing", as
   await expect(page).toHaveURL(/\/tools\/pictoloom$/);
 });
 
-test("a miniature's script cannot reach the interface's storage", async ({ page, backend }) => {
+test("a miniature's script cannot reach the interface's storage", async ({ page, backend, generator }) => {
   const probe = page1(`<script>
     const out = [];
     for (const [name, read] of [["storage", () => parent.localStorage.getItem("setting")],
@@ -71,7 +72,7 @@ test("a miniature's script cannot reach the interface's storage", async ({ page,
     window.addEventListener("message", (e) => typeof e.data?.probe === "string" && seen.push(e.data.probe));
   });
   await backend.queueScenario({ steps: singleOption(probe, []) });
-  await generate(page, "probe");
+  await generate(generator, "probe");
   await expect(tile(page, 1)).toBeVisible();
   await expect
     .poll(() => page.evaluate(() => (window as unknown as { __probes: string[] }).__probes))
@@ -80,7 +81,11 @@ test("a miniature's script cannot reach the interface's storage", async ({ page,
   expect(probes.every((p) => p === "storage:blocked,document:blocked,own:blocked")).toBe(true);
 });
 
-test("four streamed options fill four tiles live and Alt+3 picks the third", async ({ page, backend }) => {
+test("four streamed options fill four tiles live and Alt+3 picks the third", async ({
+  page,
+  backend,
+  generator,
+}) => {
   const codes = [1, 2, 3, 4].map((n) => page1(`<h1>Option ${n}</h1>${"<p>filler</p>".repeat(400)}`));
   await backend.queueScenario({
     steps: [
@@ -91,22 +96,24 @@ test("four streamed options fill four tiles live and Alt+3 picks the third", asy
       { op: "close", code: 1000 },
     ],
   });
-  await generate(page, "four");
+  await generate(generator, "four");
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(4);
   await expect(strip(page).getByRole("button")).toHaveCount(4);
-  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", {
-    timeout: 20_000,
-  });
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", { timeout: 20_000 });
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(0);
   await page.keyboard.press("Alt+Digit3");
   await expect(tile(page, 3)).toHaveAttribute("aria-pressed", "true");
   await expect(tile(page, 1)).toHaveAttribute("aria-pressed", "false");
 });
 
-test("a failed option shows why, and its retry replays the version's request", async ({ page, backend }) => {
+test("a failed option shows why, and its retry replays the version's request", async ({
+  page,
+  backend,
+  generator,
+}) => {
   await backend.queueScenario({ preset: "variant-error" });
   await backend.queueScenario({ preset: "two-options" });
-  await generate(page, "fails once");
+  await generate(generator, "fails once");
   await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
   await tile(page, 2).click();
   const failure = page.getByRole("alert").filter({ hasText: "此选项生成失败，原因：" });
@@ -117,4 +124,40 @@ test("a failed option shows why, and its retry replays the version's request", a
   expect(second.request?.prompt).toEqual(first.request?.prompt);
   expect(second.request?.generationType).toBe("create");
   await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
+});
+
+test("the image viewer opens a 400 × 300 screenshot 1,000 px wide and zooms up to 1000 %", async ({
+  page,
+  backend,
+}) => {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 400;
+    canvas.height = 300;
+    const g = canvas.getContext("2d")!;
+    g.fillStyle = "#3366cc";
+    g.fillRect(0, 0, 400, 300);
+    return canvas.toDataURL("image/png").split(",")[1];
+  });
+  await backend.queueScenario({ preset: "two-options" });
+  await dropFiles(page, "[data-testid=upload-drop-area]", [{ name: "shot.png", type: "image/png", base64 }]);
+  await page.getByRole("button", { name: "生成代码" }).click();
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
+
+  await page.getByRole("button", { name: "查看图片 1" }).click();
+  const viewer = page.getByRole("dialog", { name: "图片预览" });
+  const picture = viewer.locator("img");
+  await expect(viewer.getByRole("button", { name: "250%" })).toBeVisible();
+  await expect.poll(() => picture.evaluate((img) => img.getBoundingClientRect().width)).toBe(1000);
+
+  await viewer.getByRole("button", { name: "Fit" }).click();
+  await expect.poll(() => picture.evaluate((img) => img.getBoundingClientRect().width)).toBe(400);
+  const zoomIn = viewer.getByRole("button", { name: "Zoom in" });
+  while (await zoomIn.isEnabled()) await zoomIn.click();
+  await expect(viewer.getByRole("button", { name: "1000%" })).toBeVisible();
+  await expect.poll(() => picture.evaluate((img) => img.getBoundingClientRect().width)).toBe(4000);
+
+  // A click beside the picture closes the viewer.
+  await viewer.getByTestId("lightbox-area").click({ position: { x: 5, y: 5 } });
+  await expect(viewer).toHaveCount(0);
 });

@@ -1,11 +1,10 @@
-"""Test helpers: the backend under a real uvicorn on a free port, the way the shell launches
-it, and a client that plays one generation socket."""
+"""Test helpers: the backend under a real uvicorn on a free port, and a client that plays one
+generation socket."""
 
 from __future__ import annotations
 
 import asyncio
 import json
-import os
 import socket
 import subprocess
 import sys
@@ -32,14 +31,15 @@ class Backend:
         self.port = _free_port()
         self.http_base = f"http://127.0.0.1:{self.port}"
         self.ws_url = f"ws://127.0.0.1:{self.port}/generate-code"
-        env = {k: v for k, v in os.environ.items() if k != "ORVANE_TEST_CONTROL"}
-        if test_control:
-            env["ORVANE_TEST_CONTROL"] = "1"
         self.stdout = tempfile.TemporaryFile()
         self.stderr = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(
-            ["/usr/bin/python3", "-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port", str(self.port)],
-            cwd=BACKEND_DIR, env=env, stdout=self.stdout, stderr=self.stderr)
+        # With test control through its own launcher; without, the way the shell launches it.
+        if test_control:
+            command = [str(BACKEND_DIR / "server.py"), "--test-control", "--port", str(self.port)]
+        else:
+            command = ["-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port", str(self.port)]
+        self.process = subprocess.Popen(["/usr/bin/python3", *command], cwd=BACKEND_DIR, stdout=self.stdout,
+                                        stderr=self.stderr)
         deadline = time.monotonic() + 15
         while True:
             try:

@@ -120,6 +120,8 @@ def test_http_log_records_requests_with_secrets_masked(backend):
 
 
 def test_without_the_switch_test_control_is_absent_and_stdout_stays_quiet():
+    """Launched as the shell launches it: no test control, and requests far over uvicorn's
+    16 MiB default message size (screenshots and videos as data URLs) still arrive."""
     server = Backend(test_control=False)
     try:
         assert server.json("GET", "/__test__/log")[0] == 404
@@ -127,6 +129,10 @@ def test_without_the_switch_test_control_is_absent_and_stdout_stays_quiet():
         played = play(server.ws_url, create_request("[scenario:drop] a marker is plain text here"))
         assert played.close_code == 1000 and played.of_type("variantComplete")
         assert "[scenario:drop]" in played.code_of(0)
+        video = "data:video/webm;base64," + "A" * (20 * 1024 * 1024)
+        played = play(server.ws_url, create_request("from a recording", inputMode="video",
+                                                    prompt={"text": "", "images": [], "videos": [video]}))
+        assert played.close_code == 1000 and played.of_type("variantComplete"), played.close_reason
     finally:
         server.stop()
     assert Backend.output(server.stdout) == ""

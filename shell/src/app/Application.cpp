@@ -43,8 +43,16 @@ bool webkit_runtime_present(const std::string& dir) {
 
 }  // namespace
 
-Builder::Builder() : m_invoke_key(make_invoke_key()), m_state(std::make_unique<StateRegistry>()) {
+Builder::Builder(std::string invoke_key)
+    : m_invoke_key(std::move(invoke_key)), m_state(std::make_unique<StateRegistry>()) {
     m_setup = [](Application&) -> Result<void> { return ok(); };
+}
+
+Result<Builder> Builder::create() {
+    auto key = make_invoke_key();
+    if (!key)
+        return key.error();
+    return Builder(key.release_value());
 }
 
 Result<std::unique_ptr<Application>> Builder::build(AppContext context, const LaunchOptions& options) && {
@@ -53,6 +61,7 @@ Result<std::unique_ptr<Application>> Builder::build(AppContext context, const La
     // No command-line options of our own, and none of GTK's either.
     if (!gtk_init_check(nullptr, nullptr))
         return Error::from_message("cannot open the display");
+    end_fatally_when_the_display_goes();
 
     std::unique_ptr<Application> app(new Application());
     app->m_options = options;

@@ -41,7 +41,9 @@ struct LaunchOptions {
 // What the application is put together from before it runs.
 class Builder {
 public:
-    Builder();  // a fresh invoke key, an empty registry, a setup hook that does nothing
+    // A fresh invoke key, an empty registry, a setup hook that does nothing. Fails when the
+    // system gives no random bytes for the key.
+    static Result<Builder> create();
 
     template <class T>
     Result<void> manage(std::unique_ptr<T> record) {
@@ -55,6 +57,8 @@ public:
     Result<std::unique_ptr<Application>> build(AppContext context, const LaunchOptions& options) &&;
 
 private:
+    explicit Builder(std::string invoke_key);
+
     std::string m_invoke_key;
     std::unique_ptr<StateRegistry> m_state;
     SetupHook m_setup;

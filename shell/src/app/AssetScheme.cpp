@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/Fatal.h"
 #include "app/GObjectPtr.h"
 #include "lib/AssetServing.h"
 
@@ -75,7 +76,10 @@ void finish_on_main_thread(std::unique_ptr<Job> job) {
 void work(gpointer data, gpointer user_data) {
     std::unique_ptr<Job> job(static_cast<Job*>(data));
     const auto* handler = static_cast<const SchemeHandler*>(user_data);
-    job->response = serve_asset(handler->assets, job->uri);
+    auto served = serve_asset_on_worker(handler->assets, job->uri);
+    if (!served)
+        fatal(served.error().message);  // stops the backend; never an abort on this thread
+    job->response = std::move(served.value());
     finish_on_main_thread(std::move(job));
 }
 

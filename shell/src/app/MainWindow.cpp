@@ -112,9 +112,11 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
     // window manager's.
     self->m_close_handler = g_signal_connect_swapped(
         web_view, "close", G_CALLBACK(+[](MainWindow* w) { w->request_close(); }), raw);
-    if (options.report_load_finished)
+    if (options.report_load_finished) {
         self->m_load_handler =
             g_signal_connect(web_view, "load-changed", G_CALLBACK(report_load_finished), nullptr);
+        install_startup_probe(web_view);
+    }
 
     webkit_web_view_load_uri(web_view, start_uri.c_str());
 

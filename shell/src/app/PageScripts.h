@@ -5,8 +5,12 @@
 
 namespace orvane::app {
 
-// The scripts put into every document, in the order they are injected; the invoke-key
-// placeholder is still in them.
+// The scripts put into every document, in the order they are injected; the placeholders
+// (invoke key, argument limit) are still in them.
 std::vector<std::string_view> page_scripts();
+
+// Top frame only: the page world's route of window.close() and the shell world's listener.
+std::string_view close_route_script();
+std::string_view close_listener_script();
 
 }  // namespace orvane::app

@@ -1,8 +1,11 @@
 #include "app/Run.h"
 
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "app/Application.h"
 #include "app/Fatal.h"
@@ -30,6 +33,22 @@ void on_run_event(Application& app, RunEvent event, SupervisorOps& ops) {
         return;
     if (auto* backend = app.state().try_get<BackendProcess>())
         on_exit_event(*backend, ops);
+    set_fatal_cleanup(nullptr);  // the record goes with the application's clean-up
+}
+
+// The fatal road's clean-up: stop the backend we launched, as the exit would. The record's
+// lock is only ever held for a moment on the main thread; a fatal failure inside it (or one
+// racing it from a worker) gives up after a short while rather than deadlock.
+void stop_backend_on_fatal(BackendProcess& backend) {
+    using namespace std::chrono_literals;
+    const auto give_up = std::chrono::steady_clock::now() + 200ms;
+    while (!backend.mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= give_up)
+            return;
+        std::this_thread::sleep_for(1ms);
+    }
+    std::lock_guard lock(backend.mutex, std::adopt_lock);
+    stop_backend(backend.child);
 }
 
 }  // namespace
@@ -45,9 +64,15 @@ void run(int argc, char** argv) {
     options.test_hooks = variant.test_hooks;
     options.webkit_runtime_dir = variant.webkit_runtime_dir;
 
-    Builder builder;
-    if (auto managed = builder.manage(std::make_unique<BackendProcess>()); !managed)
+    auto made = Builder::create();
+    if (!made)
+        fatal(made.error().message);
+    Builder builder = made.release_value();
+    auto record = std::make_unique<BackendProcess>();
+    BackendProcess* backend_record = record.get();
+    if (auto managed = builder.manage(std::move(record)); !managed)
         fatal(managed.error().message);
+    set_fatal_cleanup([backend_record] { stop_backend_on_fatal(*backend_record); });
 
     std::shared_ptr<SupervisorOps> ops = make_posix_supervisor_ops();
     builder.setup([ops, settings = variant.backend](Application& app) -> Result<void> {

@@ -7,6 +7,9 @@ BuildVariant build_variant() {
 #ifdef ORVANE_VARIANT_BACKEND_DIR
     variant.backend.backend_dir = ORVANE_VARIANT_BACKEND_DIR;
 #endif
+#ifdef ORVANE_VARIANT_PYTHON_EXE
+    variant.backend.python_exe = ORVANE_VARIANT_PYTHON_EXE;
+#endif
 #ifdef ORVANE_VARIANT_REPORT_LOAD_FINISHED
     variant.report_load_finished = true;
 #endif

@@ -19,25 +19,8 @@ namespace {
 constexpr const char* kShellWorld = "orvane-shell";
 constexpr const char* kCloseHandler = "orvaneClose";
 
-// Top frame, page world: the page's window.close() becomes an event the shell world sees,
-// because WebKit ignores window.close() once the page has pushed history entries.
-constexpr const char* kCloseRouteScript = R"js((function () {
-  "use strict";
-  if (window.top !== window) return;
-  const dispatch = EventTarget.prototype.dispatchEvent;
-  const target = document;
-  window.close = function close() {
-    dispatch.call(target, new CustomEvent("orvane-close-request"));
-  };
-})();)js";
-
-// Top frame, shell world: only a document of the local origin passes the request on.
-constexpr const char* kCloseListenerScript = R"js((function () {
-  "use strict";
-  if (window.top !== window || location.origin !== "orvane://localhost") return;
-  const handler = window.webkit.messageHandlers.orvaneClose;
-  document.addEventListener("orvane-close-request", () => handler.postMessage("close"));
-})();)js";
+// The invoke key goes only to documents of the local origin.
+constexpr const char* kLocalOriginPatterns[] = {"orvane://localhost/*", nullptr};
 
 bool is_file_uri(const char* uri) {
     return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0;
@@ -94,6 +77,10 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
     // Ctrl with the wheel never zooms.
     return (event->state & GDK_CONTROL_MASK) != 0;
+}
+
+gboolean on_event(GtkWidget*, GdkEvent* event, gpointer data) {
+    return static_cast<ZoomGestureFilter*>(data)->swallows(event);
 }
 
 std::string describe_permission(WebKitPermissionRequest* request) {
@@ -175,14 +162,21 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
 }
 
-void add_script(WebKitUserContentManager* manager, const std::string& source,
-                WebKitUserContentInjectedFrames frames, const char* world) {
+// Which documents a script is given to, by their address.
+struct UrlLists {
+    const char* const* allow = nullptr;  // only these (all when null)
+    const char* const* block = nullptr;  // none of these
+};
+
+void add_script(WebKitUserContentManager* manager, std::string_view source,
+                WebKitUserContentInjectedFrames frames, const char* world, UrlLists urls = {}) {
+    const std::string text(source);
     WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(source.c_str(), frames,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                                 nullptr)
-              : webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                       nullptr, nullptr);
+        world ? webkit_user_script_new_for_world(text.c_str(), frames,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                 urls.allow, urls.block)
+              : webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                       urls.allow, urls.block);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }
@@ -194,6 +188,35 @@ void on_close_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpoint
 }
 
 }  // namespace
+
+bool ZoomGestureFilter::swallows(const GdkEvent* event) {
+    switch (event->type) {
+        case GDK_TOUCHPAD_PINCH:
+            return true;
+        case GDK_TOUCH_BEGIN: {
+            const GdkEventSequence* sequence = event->touch.sequence;
+            if (!m_first) {
+                m_first = sequence;
+                return false;
+            }
+            m_swallowed.insert(sequence);
+            return true;
+        }
+        case GDK_TOUCH_UPDATE:
+            return m_swallowed.contains(event->touch.sequence);
+        case GDK_TOUCH_END:
+        case GDK_TOUCH_CANCEL: {
+            const GdkEventSequence* sequence = event->touch.sequence;
+            if (m_first && *m_first == sequence) {
+                m_first.reset();
+                return false;
+            }
+            return m_swallowed.erase(sequence) > 0;
+        }
+        default:
+            return false;
+    }
+}
 
 std::vector<std::string> preferred_languages(const char* const* names) {
     std::vector<std::string> languages;
@@ -237,11 +260,21 @@ void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks*
                  nullptr);
 
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-    for (std::string_view script : page_scripts())
+    for (std::string_view script : page_scripts()) {
+        if (!access::needs_invoke_key(script)) {
+            add_script(manager, access::render_page_script(script, std::nullopt),
+                       WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+            continue;
+        }
+        // The same script twice: with the key for the local origin, without it for every other
+        // document (sandboxed and inline frames included), whose calls are then refused.
         add_script(manager, access::render_page_script(script, hooks->invoke_key),
-                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
-    add_script(manager, kCloseRouteScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
-    add_script(manager, kCloseListenerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kShellWorld);
+                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr, UrlLists{kLocalOriginPatterns, nullptr});
+        add_script(manager, access::render_page_script(script, std::nullopt),
+                   WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr, UrlLists{nullptr, kLocalOriginPatterns});
+    }
+    add_script(manager, close_route_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add_script(manager, close_listener_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kShellWorld);
     add_wrapping_key_script(manager);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kCloseHandler, kShellWorld);
     g_signal_connect(manager, (std::string("script-message-received::") + kCloseHandler).c_str(),
@@ -254,6 +287,9 @@ void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks*
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
     g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+    g_signal_connect_data(
+        view, "event", G_CALLBACK(on_event), new ZoomGestureFilter(),
+        [](gpointer data, GClosure*) { delete static_cast<ZoomGestureFilter*>(data); }, GConnectFlags{});
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), window);
 }
 

@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,26 @@ void configure_web_context(WebKitWebContext* context);
 // Media may play without a user gesture.
 GObjectPtr<WebKitWebsitePolicies> make_website_policies();
 
+// Pinch zoom off, beyond Ctrl with the wheel and the zoom keys: every touchpad pinch is swallowed,
+// and on a touch screen every finger after the first, since a second finger is what makes a touch
+// pinch. One finger still scrolls and taps. One filter per view.
+class ZoomGestureFilter {
+public:
+    bool swallows(const GdkEvent* event);
+
+private:
+    std::optional<const GdkEventSequence*> m_first;
+    std::set<const GdkEventSequence*> m_swallowed;
+};
+
 struct PageHooks {
     std::string invoke_key;
     // The top frame of the local origin asked to close its window.
     std::function<void()> close_page;
 };
 
-// Settings, the injected scripts, new-window and file:// refusal, zoom and reload keys,
-// permission prompts. `hooks` must outlive the view.
+// Settings, the injected scripts, new-window and file:// refusal, zoom keys and gestures, reload
+// keys, permission prompts. `hooks` must outlive the view.
 void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks* hooks);
 
 // The first free "name", "name (1).ext", "name (2).ext" … in `folder`.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <string>
 
 namespace orvane {
 
@@ -313,6 +315,19 @@ AssetResponse serve_asset(const EmbeddedAssets& assets, std::string_view uri, st
     std::string text = "asset not found: " + resolved.path;
     return make_response(500, "Internal Server Error", "text/plain", page_origin,
                          std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+Result<AssetResponse> serve_asset_on_worker(const EmbeddedAssets& assets, std::string_view uri) noexcept {
+    try {
+        return serve_asset(assets, uri);
+    } catch (const std::exception& e) {
+        try {
+            return Error::from_message(std::string("an asset worker failed: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return Error::from_message("asset worker");  // short enough to need no allocation
 }
 
 AssetResponse bad_request() {

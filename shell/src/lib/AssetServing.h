@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/EmbeddedAssets.h"
+#include "lib/Result.h"
 
 namespace orvane {
 
@@ -43,6 +44,10 @@ struct AssetResponse {
 // "orvane://localhost/tools/x?y#z". Any method is answered alike.
 AssetResponse serve_asset(const EmbeddedAssets& assets, std::string_view uri,
                           std::string_view page_origin = kLocalOrigin);
+
+// serve_asset for a worker thread: an exception (an allocation that fails, say) comes back as
+// the error the program has to end on, instead of escaping the thread and aborting.
+Result<AssetResponse> serve_asset_on_worker(const EmbeddedAssets& assets, std::string_view uri) noexcept;
 
 // A request the webview layer cannot read: 400 "Bad Request".
 AssetResponse bad_request();

@@ -23,7 +23,7 @@ std::optional<std::vector<unsigned char>> EmbeddedAssets::get(std::string_view k
     const AssetEntry* entry = find(key);
     if (!entry)
         return std::nullopt;
-    return brotli_decompress({entry->data, entry->size});
+    return brotli_decompress({entry->data, entry->size}, entry->decoded_size);
 }
 
 std::vector<std::string_view> EmbeddedAssets::keys() const {
@@ -34,44 +34,28 @@ std::vector<std::string_view> EmbeddedAssets::keys() const {
     return out;
 }
 
-std::optional<std::vector<unsigned char>> brotli_decompress(std::span<const unsigned char> compressed) {
+std::optional<std::vector<unsigned char>> brotli_decompress(std::span<const unsigned char> compressed,
+                                                            std::size_t decoded_size) {
     std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
         BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
     if (!state)
         return std::nullopt;
 
-    std::vector<unsigned char> out;
-    out.reserve(compressed.size());
-
-    // The whole stream is handed over at once (it lives in the executable, so nothing is
-    // copied) and output is taken from the decoder's own buffer: measured about six times
-    // faster on a 1.4 MB script than 4 KiB input/output slices, same bytes.
+    // One buffer of the size the build recorded, written once by the decoder: no growth, no
+    // copies, and no pages touched twice. The stream must fill it exactly.
+    std::vector<unsigned char> out(decoded_size);
+    unsigned char spare = 0;  // a stream of an empty file writes nothing, but needs somewhere to point
     std::size_t avail_in = compressed.size();
     const uint8_t* next_in = compressed.data();
-    for (;;) {
-        std::size_t avail_out = 0;
-        BrotliDecoderResult r =
-            BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, nullptr, nullptr);
-        std::size_t n = 0;
-        while (const uint8_t* chunk = BrotliDecoderTakeOutput(state.get(), &n)) {
-            if (n == 0)
-                break;
-            out.insert(out.end(), chunk, chunk + n);
-        }
-        switch (r) {
-            case BROTLI_DECODER_RESULT_SUCCESS:
-                // Trailing bytes after the stream mean the entry is not one clean stream.
-                if (avail_in != 0)
-                    return std::nullopt;
-                return out;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
-                break;
-            case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // truncated: all input was given
-            case BROTLI_DECODER_RESULT_ERROR:
-            default:
-                return std::nullopt;
-        }
-    }
+    std::size_t avail_out = out.size();
+    uint8_t* next_out = out.empty() ? &spare : out.data();
+    const BrotliDecoderResult r =
+        BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    // NEEDS_MORE_OUTPUT: longer than recorded; NEEDS_MORE_INPUT: truncated; trailing bytes: not
+    // one clean stream. Each is a stream that does not decode.
+    if (r != BROTLI_DECODER_RESULT_SUCCESS || avail_out != 0 || avail_in != 0)
+        return std::nullopt;
+    return out;
 }
 
 }  // namespace orvane

@@ -8,12 +8,14 @@
 
 namespace orvane {
 
-// One stored file: its rooted key ("/index.html") and its bytes as one brotli stream.
-// The bytes live in the executable; entries only point at them.
+// One stored file: its rooted key ("/index.html"), its bytes as one brotli stream and the
+// length they decode to, known at build time. The bytes live in the executable; entries only
+// point at them.
 struct AssetEntry {
     std::string_view key;
     const unsigned char* data;
     std::size_t size;
+    std::size_t decoded_size = 0;
 };
 
 // The embedded-assets record: a read-only view of a table sorted by key (byte order)
@@ -36,8 +38,10 @@ private:
     std::span<const std::string_view> m_script_hashes;
 };
 
-// Decodes one complete brotli stream; nullopt on a corrupt or truncated stream.
-std::optional<std::vector<unsigned char>> brotli_decompress(std::span<const unsigned char> compressed);
+// Decodes one complete brotli stream of exactly `decoded_size` bytes; nullopt on a corrupt or
+// truncated stream, or one that decodes to another length.
+std::optional<std::vector<unsigned char>> brotli_decompress(std::span<const unsigned char> compressed,
+                                                            std::size_t decoded_size);
 
 // The table generated from the interface's distribution directory (target orvane_assets).
 EmbeddedAssets interface_assets();

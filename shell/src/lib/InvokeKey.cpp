@@ -2,9 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
-
-#include "lib/Random.h"
 
 namespace orvane {
 
@@ -31,11 +28,10 @@ std::string z85_encode(std::span<const unsigned char> bytes) {
     return out;
 }
 
-std::string make_invoke_key() {
+Result<std::string> make_invoke_key(const RandomSource& random) {
     std::array<unsigned char, 16> bytes{};
-    if (auto r = fill_secure_random(bytes); !r)
-        // Without a random source the bridge cannot be secured: that is fatal.
-        throw std::runtime_error("unable to read the system random source: " + r.error().message);
+    if (auto r = random(bytes); !r)
+        return Error{r.error().code, "unable to read the system random source: " + r.error().message};
     return z85_encode(bytes);
 }
 

@@ -60,6 +60,7 @@ public:
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return has_value(); }
     void value() const {}
+    void release_value() const {}
     const Error& error() const { return m_error; }
 
 private:
@@ -70,5 +71,16 @@ private:
 inline Result<void> ok() {
     return {};
 }
+
+// TRY(expression): the value of a Result, or return its error from the enclosing function (whose
+// result is any Result<U>, or an optional of one). A GNU statement expression, as GCC and Clang
+// both have.
+#define TRY(expression)                         \
+    __extension__({                             \
+        auto orvane_try_result_ = (expression); \
+        if (!orvane_try_result_)                \
+            return orvane_try_result_.error();  \
+        orvane_try_result_.release_value();     \
+    })
 
 }  // namespace orvane

@@ -61,12 +61,15 @@ void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSe
         return;
     }
 
+    ChildProcess* launched = child.get();
     {
         std::lock_guard lock(backend.mutex);
         backend.child = std::move(child);  // a previous record would only release its handles
     }
     ops.out_line(kLaunched);
 
+    // A child that has ended cannot open the port any more: waiting on would only hold the
+    // window blank until the deadline. It stays stored; the exit still stops (reaps) it.
     const auto deadline = ops.now() + kReadyTimeout;
     for (;;) {
         if (ops.now() >= deadline) {
@@ -75,6 +78,10 @@ void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSe
         }
         if (ops.probe()) {
             ops.out_line(kReady);
+            return;
+        }
+        if (launched->has_exited()) {
+            ops.err_line(kNotReady);
             return;
         }
         ops.sleep(kProbePause);

@@ -35,6 +35,8 @@ public:
     virtual ~ChildProcess();
     virtual void terminate() = 0;  // a process already gone counts as terminated
     virtual void wait() = 0;       // until it has ended
+    // Whether it has ended by itself; never blocks. Once true, terminate() has nothing to do.
+    virtual bool has_exited() = 0;
 };
 
 // Everything the supervisor needs from the system, so its logic runs against a fake.

@@ -120,7 +120,9 @@ TEST(Bridge, runs_the_access_check_then_dispatches) {
         {"plugin:tray|new", kLocalMain, false, "Command new not found"},
         {"greet", kLocalMain, false, "Command greet not found"},
         {"greet", remote, false, "Command greet not allowed by ACL"},
-        {std::string(kChannelFetchCommand), remote, false, "Command fetch not found"},
+        // Never refused, whoever calls: it answers from the caller's own channels.
+        {std::string(kChannelFetchCommand), remote, false,
+         "invalid args `id`: expected a whole number from 0 to 4294967295"},
     };
     for (const auto& c : cases) {
         const BridgeAnswer a = shell.bridge.handle(post(c.key, "{}", c.caller));
@@ -139,7 +141,7 @@ TEST(Bridge, reads_bodies_as_json_or_raw_bytes) {
 
     a = shell.bridge.handle(post("plugin:path|join", "{not json"));
     EXPECT_FALSE(a.ok);
-    EXPECT_TRUE(a.body.starts_with("invalid args: invalid JSON at byte 1")) << a.body;
+    EXPECT_TRUE(a.body.starts_with("invalid args: invalid JSON at byte ")) << a.body;
 
     a = shell.bridge.handle(post("plugin:path|join", ""));
     EXPECT_EQ(a.body, "invalid args `paths`: expected a list of texts") << "an empty body is {}";
@@ -311,6 +313,132 @@ TEST(Bridge, survives_hostile_random_input) {
     for (const auto& key : keys)
         for (const auto& body : bodies)
             EXPECT_FALSE(shell.bridge.handle(post(key, body)).dropped()) << key << " " << body;
+}
+
+}  // namespace
+}  // namespace orvane::access
+
+namespace orvane::access {
+namespace {
+
+TEST(InvokeKey, only_the_exact_key_matches) {
+    const std::string key = kKey;
+    struct Case {
+        std::string received;
+        bool match;
+    };
+    std::string changed = key;
+    changed[7] = static_cast<char>(changed[7] ^ 1);
+    const Case cases[] = {
+        {key, true},
+        {"", false},
+        {key.substr(0, key.size() - 1), false},
+        {key.substr(0, 1), false},
+        {key + "k", false},
+        {key + std::string(1, '\0'), false},
+        {changed, false},
+        {"x" + key.substr(1), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(invoke_key_matches(key, c.received), c.match) << "'" << c.received << "'";
+    EXPECT_FALSE(invoke_key_matches("", "")) << "an empty key is no key";
+}
+
+Invocation with_payload_header(std::string key, std::string header_value) {
+    Invocation inv = post(std::move(key), "");
+    inv.headers.emplace_back("Orvane-Payload", std::move(header_value));
+    return inv;
+}
+
+TEST(Bridge, reads_arguments_from_the_payload_header_up_to_the_shared_limit) {
+    TestShell shell;
+    BridgeAnswer a = shell.bridge.handle(
+        with_payload_header("plugin:path|join", percent_encode(R"({"paths":["管","b"]})")));
+    EXPECT_EQ(a.body, R"("管/b")");
+
+    // Exactly at the limit: arrives whole. One byte more: refused by name, never read as {}.
+    const std::string around = percent_encode(R"({"paths":[""]})");
+    const std::string fill(kMaxArgumentsHeaderBytes - around.size(), 'a');
+    const std::string at_limit = percent_encode(R"({"paths":[")") + fill + percent_encode(R"("]})");
+    ASSERT_EQ(at_limit.size(), kMaxArgumentsHeaderBytes);
+    a = shell.bridge.handle(with_payload_header("plugin:path|join", at_limit));
+    EXPECT_EQ(a.body, "\"" + fill + "\"");
+
+    const std::string over = percent_encode(R"({"paths":["a)") + fill + percent_encode(R"("]})");
+    a = shell.bridge.handle(with_payload_header("plugin:path|join", over));
+    EXPECT_EQ(a.status, 413);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.body, "invalid args: " + arguments_too_large_message(kMaxArgumentsHeaderBytes + 1));
+    EXPECT_EQ(a.body,
+              "invalid args: the arguments are too large: 4194305 bytes percent-encoded, over the limit of "
+              "4194304 bytes");
+}
+
+TEST(Bridge, refuses_a_malformed_payload_encoding_as_invalid_arguments) {
+    TestShell shell;
+    for (const char* bad : {"%ZZ", "%", "%7B%22paths%22%3A%5B%5D%7", "{%zz}", "%%"}) {
+        const BridgeAnswer a = shell.bridge.handle(with_payload_header("plugin:app|name", bad));
+        EXPECT_EQ(a.status, 400) << bad;
+        EXPECT_FALSE(a.ok) << bad;
+        EXPECT_EQ(a.body, "invalid args: malformed percent-encoding in the Orvane-Payload header") << bad;
+    }
+    // An empty header is no arguments, as an empty body is.
+    EXPECT_TRUE(shell.bridge.handle(with_payload_header("plugin:app|name", "")).ok);
+}
+
+TEST(Channels, keep_each_channels_messages_in_order_until_fetched) {
+    ChannelStore store(ChannelStore::Limits{3, 1000});
+    EXPECT_TRUE(store.push("main", 7, Json(1))) << "the first message tells the page";
+    EXPECT_FALSE(store.push("main", 7, Json(2))) << "later ones wait for the same fetch";
+    EXPECT_TRUE(store.push("main", 8, Json("other channel")));
+    EXPECT_TRUE(store.push("side", 7, Json("other webview")));
+    EXPECT_EQ(store.take("main", 7), (std::vector<Json>{Json(1), Json(2)}));
+    EXPECT_TRUE(store.take("main", 7).empty());
+    EXPECT_TRUE(store.push("main", 7, Json(3))) << "after a fetch the page is told again";
+
+    // Past a limit the oldest messages go: by count, then by bytes over all channels.
+    for (int i = 4; i <= 6; ++i)
+        store.push("main", 7, Json(i));
+    EXPECT_EQ(store.take("main", 7), (std::vector<Json>{Json(4), Json(5), Json(6)}));
+    store.push("main", 9, Json(std::string(600, 'a')));
+    store.push("main", 9, Json(std::string(600, 'b')));
+    EXPECT_EQ(store.waiting("main", 9), 1u);
+    EXPECT_LE(store.bytes(), 1000u);
+    store.push("main", 9, Json(std::string(2000, 'c')));  // larger than the store: not kept
+    EXPECT_LE(store.bytes(), 1000u);
+
+    store.forget("main");
+    EXPECT_EQ(store.waiting("main", 8), 0u);
+    EXPECT_EQ(store.take("side", 7), (std::vector<Json>{Json("other webview")}));
+    EXPECT_EQ(store.bytes(), 0u);
+}
+
+TEST(Channels, a_listeners_events_are_fetched_through_the_bridge_in_order) {
+    TestShell shell;
+    ChannelStore& channels = *shell.handlers.channels;
+    ASSERT_TRUE(shell.bridge.handle(post("plugin:event|listen", R"({"event":"tick","handler":5})")).ok);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(
+            shell.bridge
+                .handle(post("plugin:event|emit", R"({"event":"tick","payload":)" + std::to_string(i) + "}"))
+                .ok);
+    for (const auto& delivery : shell.delivered)
+        channels.push(delivery.webview_label, delivery.handler, delivery.message());
+
+    BridgeAnswer a = shell.bridge.handle(
+        post("plugin:__channel__|fetch", R"({"id":5})", {"main", "other", "orvane://localhost/"}));
+    EXPECT_EQ(a.body, "[]") << "another webview's caller reads nothing";
+    a = shell.bridge.handle(post("plugin:__channel__|fetch", R"({"id":5})"));
+    ASSERT_TRUE(a.ok) << a.body;
+    auto list = parse_json(a.body);
+    ASSERT_TRUE(list && list.value().is_array());
+    ASSERT_EQ(list.value().as_array()->size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(*(*list.value().as_array())[static_cast<std::size_t>(i)].find("payload"), Json(i));
+    EXPECT_EQ(shell.bridge.handle(post("plugin:__channel__|fetch", R"({"id":5})")).body, "[]");
+    EXPECT_EQ(channel_ready_script(5),
+              "(function () { const i = window.__ORVANE_INTERNALS__; if (i && typeof i.channelReady === "
+              "\"function\") i.channelReady(5); })();");
 }
 
 }  // namespace

@@ -85,7 +85,11 @@ struct TestShell {
 
     explicit TestShell(std::string key = "0123456789abcdefghij")
         : bridge(authority, std::move(key),
-                 BridgeOptions{1u << 20, 1024, 64, [this](std::string_view l) { log.emplace_back(l); }}) {
+                 BridgeOptions{.max_body_bytes = 1u << 20,
+                               .max_key_bytes = 1024,
+                               .max_json_depth = 64,
+                               .max_args_header_bytes = kMaxArgumentsHeaderBytes,
+                               .log = [this](std::string_view l) { log.emplace_back(l); }}) {
         handlers = install_builtin_handlers(
             bridge,
             BuiltinServices{test_app_info(), test_paths(), windows,

@@ -185,9 +185,8 @@ TEST(EventGroup, delivers_to_listeners_until_they_unlisten) {
     ASSERT_EQ(shell.delivered.size(), 2u);
     EXPECT_EQ(shell.delivered[0].handler, 41u);
     EXPECT_EQ(shell.delivered[0].webview_label, "main");
-    EXPECT_EQ(shell.delivered[0].script(),
-              R"(window.__ORVANE_INTERNALS__.runCallback(41, {"event":"build:done","id":)" +
-                  first.value.dump() + R"(,"payload":{"n":1}});)");
+    EXPECT_EQ(shell.delivered[0].message().dump(),
+              R"({"event":"build:done","id":)" + first.value.dump() + R"(,"payload":{"n":1}})");
 
     shell.delivered.clear();
     const Json to_main = obj({{"kind", "Window"}, {"label", "main"}});

@@ -32,8 +32,8 @@ def option_steps(code):
 def stand_in(env):
     """The repository's stand-in backend with its test control, started before the program."""
     assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
-    proc = subprocess.Popen([PYTHON, "-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port",
-                             str(BACKEND_PORT)], cwd=STAND_IN, env={**env, "ORVANE_TEST_CONTROL": "1"},
+    proc = subprocess.Popen([PYTHON, "server.py", "--test-control", "--host", "127.0.0.1", "--port",
+                             str(BACKEND_PORT)], cwd=STAND_IN, env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_until(lambda: port_open(BACKEND_PORT), 15, "the stand-in backend")
     yield

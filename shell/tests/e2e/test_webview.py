@@ -112,7 +112,8 @@ def frame_answers(session, setup):
 def test_every_plugin_key_is_refused_from_other_origins(shells, probe_server):
     session = shells().connect()
     keys = ["plugin:window|title", "plugin:app|name", "plugin:path|join", "plugin:event|listen"]
-    refused = [f"Command {k} not allowed by ACL" for k in keys]
+    # Their documents never get the invoke key, so the bridge turns them away before the grants.
+    refused = ["missing Orvane-Invoke-Key header" for _ in keys]
     remote = probe_server(REMOTE_PAGE)
     for setup in ({"sandbox": "allow-scripts", "srcdoc": REMOTE_PAGE}, {"src": remote.url + "/"}):
         assert frame_answers(session, setup) == refused, setup

@@ -119,7 +119,7 @@ TEST(AssetProperty, hostile_addresses_are_always_answered_from_the_table) {
 
 TEST(AssetProperty, a_table_of_broken_streams_always_misses_with_the_path) {
     const unsigned char garbage[] = {0x1b, 0xff, 0xff, 0xff, 0x00, 0x01};
-    const AssetEntry entries[] = {{"/index.html", garbage, sizeof garbage}};
+    const AssetEntry entries[] = {{"/index.html", garbage, sizeof garbage, 64}};
     const EmbeddedAssets broken(entries, {});
 
     HostilePaths gen(7);

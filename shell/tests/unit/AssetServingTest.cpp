@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <brotli/encode.h>
+
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,9 @@ const ServeCase kServeCases[] = {
     {"another_origin", "http://127.0.0.1:7001/console", "index.html", "text/html"},
     {"short_address", "orvane://local", "index.html", "text/html"},
     {"host_that_only_starts_like_ours", "orvane://localhost.evil/console", "index.html", "text/html"},
+    // Without the host guard these would name a file of ours.
+    {"host_run_into_a_file_name", "orvane://localhostconsole.html", "index.html", "text/html"},
+    {"host_ended_by_a_backslash", "orvane://localhost\\console.html", "index.html", "text/html"},
     {"empty_address", "", "index.html", "text/html"},
 };
 
@@ -121,12 +127,12 @@ struct HandTable {
 AssetEntry stored(std::string_view key, std::string_view fixture_key) {
     const AssetEntry* e = fixture_assets().find(fixture_key);
     EXPECT_NE(e, nullptr) << fixture_key;
-    return {key, e->data, e->size};
+    return {key, e->data, e->size, e->decoded_size};
 }
 
 TEST(UndecodableStream, counts_as_a_miss_and_the_next_candidate_wins) {
     HandTable t{{
-        {"/broken", kGarbage, sizeof kGarbage},
+        {"/broken", kGarbage, sizeof kGarbage, 64},
         stored("/broken.html", "/console.html"),
         stored("/index.html", "/index.html"),
     }};
@@ -141,19 +147,62 @@ TEST(UndecodableStream, truncated_or_padded_streams_are_misses) {
     ASSERT_NE(index, nullptr);
     std::vector<unsigned char> padded(index->data, index->data + index->size);
     padded.push_back(0x00);
+    const std::size_t length = index->decoded_size;
     HandTable t{{
-        {"/padded", padded.data(), padded.size()},
-        {"/truncated", index->data, index->size / 2},
-        {"/empty", index->data, 0},
+        {"/padded", padded.data(), padded.size(), length},
+        {"/truncated", index->data, index->size / 2, length},
+        {"/empty", index->data, 0, length},
+        // The stream itself is sound, but not of the length the build recorded.
+        {"/longer-than-recorded", index->data, index->size, length - 1},
+        {"/shorter-than-recorded", index->data, index->size, length + 1},
+        {"/recorded-as-empty", index->data, index->size, 0},
     }};
-    for (std::string_view key : {"/padded", "/truncated", "/empty"})
+    for (std::string_view key : {"/padded", "/truncated", "/empty", "/longer-than-recorded",
+                                 "/shorter-than-recorded", "/recorded-as-empty"})
         EXPECT_FALSE(t.assets().get(key)) << key;
+    const HandTable sound{{{"/index.html", index->data, index->size, length}}};
+    EXPECT_EQ(sound.assets().get("/index.html"), fixture_file("index.html"));
+}
+
+TEST(EmbeddedTable, records_each_file_s_decoded_length) {
+    for (std::string_view key : fixture_assets().keys()) {
+        const AssetEntry* e = fixture_assets().find(key);
+        auto bytes = fixture_assets().get(key);
+        ASSERT_TRUE(bytes) << key;
+        EXPECT_EQ(e->decoded_size, bytes->size()) << key;
+        EXPECT_EQ(*bytes, fixture_file(key.substr(1))) << key;
+    }
+}
+
+TEST(ServeAssetOnWorker, answers_like_serve_asset_and_turns_a_failed_allocation_into_an_error) {
+    auto served = serve_asset_on_worker(fixture_assets(), "orvane://localhost/console");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served.value().body, fixture_file("console.html"));
+
+    // A recorded length no allocation can give: the buffer for it throws on the worker.
+    const AssetEntry* index = fixture_assets().find("/index.html");
+    ASSERT_NE(index, nullptr);
+    const HandTable impossible{{{"/index.html", index->data, index->size, SIZE_MAX}}};
+    auto failed = serve_asset_on_worker(impossible.assets(), "orvane://localhost/");
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().message.starts_with("an asset worker failed: ")) << failed.error().message;
+}
+
+TEST(EmbeddedTable, an_empty_file_decodes_to_nothing) {
+    unsigned char stream[16];
+    std::size_t size = sizeof stream;
+    ASSERT_TRUE(
+        BrotliEncoderCompress(9, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, 0, nullptr, &size, stream));
+    auto bytes = brotli_decompress({stream, size}, 0);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->empty());
+    EXPECT_FALSE(brotli_decompress({stream, size}, 1));
 }
 
 TEST(UndecodableStream, all_four_candidates_missing_is_500_with_the_path) {
     HandTable t{{
-        {"/index.html", kGarbage, sizeof kGarbage},
-        {"/tools/pictoloom", kGarbage, sizeof kGarbage},
+        {"/index.html", kGarbage, sizeof kGarbage, 64},
+        {"/tools/pictoloom", kGarbage, sizeof kGarbage, 64},
     }};
     AssetResponse r =
         serve_asset(t.assets(), "orvane://localhost/tools/pictoloom/?q=1", "orvane://localhost");

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "platform/posix/PosixProcess.h"
@@ -50,6 +51,82 @@ bool has_ended(pid_t pid) {
     return close_paren != std::string::npos && line.size() > close_paren + 2 && line[close_paren + 2] == 'Z';
 }
 
+// wait() with a limit: a wait that would hang (a SIGKILL escalation gone missing) fails the
+// case, and the child is killed so that the test program can go on.
+::testing::AssertionResult waits_within(posix::PosixChildProcess& child,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto done = std::async(std::launch::async, [&child] { child.wait(); });
+    if (done.wait_for(limit) == std::future_status::ready)
+        return ::testing::AssertionSuccess();
+    kill(child.pid(), SIGKILL);
+    done.wait();
+    return ::testing::AssertionFailure() << "wait() had not returned after " << limit.count() << " ms";
+}
+
+// The mask and dispositions of this thread for a while: what a program around the shell set.
+class SignalState {
+public:
+    SignalState() {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGUSR2);
+        pthread_sigmask(SIG_BLOCK, &block, &m_mask);
+        m_pipe = signal(SIGPIPE, SIG_IGN);
+        m_usr1 = signal(SIGUSR1, SIG_IGN);
+    }
+    ~SignalState() {
+        signal(SIGPIPE, m_pipe);
+        signal(SIGUSR1, m_usr1);
+        pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+    }
+
+private:
+    sigset_t m_mask;
+    sighandler_t m_pipe, m_usr1;
+};
+
+std::string status_field(const std::string& status, std::string_view name) {
+    auto at = status.find(std::string(name) + ":\t");
+    if (at == std::string::npos)
+        return {};
+    at += name.size() + 2;
+    return status.substr(at, status.find('\n', at) - at);
+}
+
+TEST(PosixSpawn, the_child_starts_with_default_signals_and_nothing_blocked) {
+    TempDir dir;
+    SignalState ignoring_pipe_and_blocking;
+    // exec keeps ignored dispositions and the mask; only the spawn attributes reset them.
+    auto child =
+        posix::spawn_process({"/bin/sh", {"-c", "exec cat /proc/self/status > status"}, dir.path().string()});
+    ASSERT_TRUE(child) << child.error().message;
+    ASSERT_TRUE(waits_within(*child.value()));
+    const std::string status = read_all(dir.path() / "status");
+    // Signals 32 and 33 belong to the C library's threads, which sets them itself.
+    const unsigned long long libc_own = (1ULL << 31) | (1ULL << 32);
+    const auto mask = [&](std::string_view name) {
+        return std::stoull(status_field(status, name), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigIgn") & ~libc_own, 0u) << status_field(status, "SigIgn");
+    EXPECT_EQ(mask("SigBlk") & ~libc_own, 0u) << status_field(status, "SigBlk");
+}
+
+TEST(PosixSpawn, a_child_dies_of_sigpipe_when_its_reader_goes_away) {
+    SignalState ignoring_pipe_and_blocking;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);                  // nobody will read
+    ASSERT_EQ(dup2(fds[1], 9), 9);  // sh redirects single-digit descriptors only
+    close(fds[1]);
+    auto child = posix::spawn_process({"/bin/sh", {"-c", "exec yes >&9"}, "/"});
+    close(9);
+    ASSERT_TRUE(child) << child.error().message;
+    ASSERT_TRUE(waits_within(*child.value()));
+    ASSERT_TRUE(child.value()->status());
+    EXPECT_TRUE(WIFSIGNALED(*child.value()->status()));
+    EXPECT_EQ(WTERMSIG(*child.value()->status()), SIGPIPE);
+}
+
 TEST(PosixSpawn, runs_the_program_in_the_working_dir_with_the_arguments) {
     TempDir dir;
     auto child =
@@ -58,7 +135,7 @@ TEST(PosixSpawn, runs_the_program_in_the_working_dir_with_the_arguments) {
                                "sh", "-m", "main:app", "two words"},
                               dir.path().string()});
     ASSERT_TRUE(child) << child.error().message;
-    child.value()->wait();
+    ASSERT_TRUE(waits_within(*child.value()));
     ASSERT_TRUE(child.value()->status());
     EXPECT_TRUE(WIFEXITED(*child.value()->status()));
     EXPECT_EQ(WEXITSTATUS(*child.value()->status()), 0);
@@ -86,8 +163,9 @@ TEST(PosixSpawn, failures_come_back_as_errors_with_the_system_text) {
 TEST(PosixChild, terminate_then_wait_ends_a_running_child) {
     auto child = posix::spawn_process({"/bin/sleep", {"30"}, "/"});
     ASSERT_TRUE(child);
+    EXPECT_FALSE(child.value()->has_exited());
     child.value()->terminate();
-    child.value()->wait();
+    ASSERT_TRUE(waits_within(*child.value()));
     ASSERT_TRUE(child.value()->status());
     EXPECT_TRUE(WIFSIGNALED(*child.value()->status()));
     EXPECT_EQ(WTERMSIG(*child.value()->status()), SIGTERM);
@@ -99,7 +177,7 @@ TEST(PosixChild, a_child_ignoring_sigterm_is_killed_after_the_grace) {
     child.value()->set_term_grace(std::chrono::milliseconds(200));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the trap be set
     child.value()->terminate();
-    child.value()->wait();
+    ASSERT_TRUE(waits_within(*child.value()));
     ASSERT_TRUE(child.value()->status());
     EXPECT_TRUE(WIFSIGNALED(*child.value()->status()));
     EXPECT_EQ(WTERMSIG(*child.value()->status()), SIGKILL);
@@ -110,8 +188,9 @@ TEST(PosixChild, a_child_that_already_ended_counts_as_terminated) {
     ASSERT_TRUE(child);
     while (!has_ended(child.value()->pid()))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(child.value()->has_exited());
     child.value()->terminate();
-    child.value()->wait();
+    ASSERT_TRUE(waits_within(*child.value()));
     ASSERT_TRUE(child.value()->status());
     EXPECT_TRUE(WIFEXITED(*child.value()->status())) << "it was reaped, not killed";
     EXPECT_EQ(WEXITSTATUS(*child.value()->status()), 3);

@@ -46,17 +46,26 @@ struct World {
     }
 };
 
+// A child that ends by itself `exits_after` its launch, if that is set.
 class FakeChild final : public ChildProcess {
 public:
-    FakeChild(World& world, bool exited) : m_world(world), m_exited(exited) {}
+    FakeChild(World& world, std::optional<Clock::duration> exits_after)
+        : m_world(world),
+          m_exits_at(exits_after ? std::optional(world.now - world.start + *exits_after) : std::nullopt) {}
     ~FakeChild() override { m_world.record("child released"); }
-    void terminate() override { m_world.record(m_exited ? "terminate (already gone)" : "terminate"); }
+    void terminate() override { m_world.record(has_exited() ? "terminate (already gone)" : "terminate"); }
     void wait() override { m_world.record("wait"); }
+    bool has_exited() override { return m_exits_at && m_world.now - m_world.start >= *m_exits_at; }
 
 private:
     World& m_world;
-    bool m_exited;
+    std::optional<Clock::duration> m_exits_at;
 };
+
+// The fake clock only moves when the supervisor probes or sleeps; a wait that stopped doing
+// either would spin for ever. Far more probes than any 10 s wait makes fail the case instead.
+constexpr int kProbeLimit = 1000;
+struct RunawayWait {};
 
 class FakeOps final : public SupervisorOps {
 public:
@@ -66,11 +75,15 @@ public:
     std::function<bool(Clock::duration)> listening = [](Clock::duration) { return false; };
     std::set<std::string> existing = {"/srv/backend", "/usr/bin/python3"};
     std::optional<Error> spawn_error;
-    bool child_exits_early = false;
+    std::optional<Clock::duration> child_exits_after;
     Clock::duration probe_cost = 0ms;
     std::optional<SpawnOptions> spawned;
 
     bool probe() override {
+        if (++m_probes > kProbeLimit) {
+            ADD_FAILURE() << "the readiness wait does not end";
+            throw RunawayWait{};
+        }
         m_world.record("probe");
         bool up = listening(m_world.now - m_world.start);
         m_world.now += probe_cost;
@@ -85,7 +98,7 @@ public:
         spawned = options;
         if (spawn_error)
             return err(*spawn_error);
-        return std::unique_ptr<ChildProcess>(std::make_unique<FakeChild>(m_world, child_exits_early));
+        return std::unique_ptr<ChildProcess>(std::make_unique<FakeChild>(m_world, child_exits_after));
     }
     Clock::time_point now() override { return m_world.now; }
     void sleep(std::chrono::milliseconds d) override {
@@ -97,6 +110,7 @@ public:
 
 private:
     World& m_world;
+    int m_probes = 0;
 };
 
 const BackendSettings kSettings{"/srv/backend", "/usr/bin/python3"};
@@ -240,7 +254,7 @@ TEST_F(Supervisor, a_port_that_never_opens_ends_with_the_warning_at_the_deadline
 }
 
 TEST_F(Supervisor, a_child_that_already_ended_is_stopped_without_fuss) {
-    ops.child_exits_early = true;
+    ops.child_exits_after = 0ms;
     ensure_backend(backend, ops, kSettings);  // never becomes ready
     on_exit_event(backend, ops);
 
@@ -249,6 +263,51 @@ TEST_F(Supervisor, a_child_that_already_ended_is_stopped_without_fuss) {
         tail.push_back(it->what);
     EXPECT_EQ(tail, (std::vector<std::string>{"terminate (already gone)", "wait", "child released",
                                               "out: " + std::string(kStopped)}));
+}
+
+// A backend that crashes on import: the wait ends at the first probe after the child is gone,
+// with the same warning, instead of at the deadline.
+struct EarlyExit {
+    std::string_view name;
+    Clock::duration exits_after;
+    Clock::duration warned_by;
+    friend void PrintTo(const EarlyExit& c, std::ostream* os) { *os << c.name; }
+};
+
+class SupervisorEarlyExit : public ::testing::TestWithParam<EarlyExit> {};
+
+TEST_P(SupervisorEarlyExit, ends_the_wait_with_the_warning_and_keeps_the_child_for_the_exit) {
+    World world;
+    FakeOps ops(world);
+    BackendProcess backend;
+    ops.child_exits_after = GetParam().exits_after;
+    ensure_backend(backend, ops, kSettings);
+
+    EXPECT_EQ(world.lines("out: "), (std::vector<std::string>{std::string(kLaunched)}));
+    ASSERT_EQ(world.lines("err: "), (std::vector<std::string>{std::string(kNotReady)}));
+    const auto launched_at = world.times("out: " + std::string(kLaunched)).at(0);
+    const auto warned_at = world.times("err: " + std::string(kNotReady)).at(0);
+    EXPECT_LE(warned_at - launched_at, GetParam().warned_by);
+    EXPECT_EQ(world.events.back().what, "err: " + std::string(kNotReady)) << "no pause after the warning";
+
+    ASSERT_NE(backend.child, nullptr);
+    on_exit_event(backend, ops);
+    EXPECT_EQ(world.lines("terminate"), (std::vector<std::string>{" (already gone)"}));
+    EXPECT_EQ(world.lines("out: ").back(), kStopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SupervisorEarlyExit,
+                         ::testing::Values(EarlyExit{"before_the_first_probe", 0ms, 0ms},
+                                           EarlyExit{"between_two_probes", 1200ms, 1500ms},
+                                           EarlyExit{"just_before_the_deadline", 9800ms, 10000ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Supervisor, a_child_that_ends_after_opening_the_port_was_ready) {
+    ops.listening = [](Clock::duration t) { return t >= 1000ms; };
+    ops.child_exits_after = 1000ms;  // e.g. it handed the port to a process of its own
+    ensure_backend(backend, ops, kSettings);
+    EXPECT_EQ(world.lines("out: "), (std::vector<std::string>{std::string(kLaunched), std::string(kReady)}));
+    EXPECT_TRUE(world.lines("err: ").empty());
 }
 
 TEST_F(Supervisor, every_exit_writes_the_last_line_but_stops_the_child_once) {

@@ -82,16 +82,16 @@ export function AccountStrip({ onLoginStateChange }: AccountStripProps) {
   const free = freeLeft(status);
 
   return (
-    <div className="flex items-center gap-2 rounded-lg border border-zinc-200 bg-white px-2 py-1 text-sm text-zinc-700">
+    <div className="flex items-center gap-2 rounded-lg border border-zinc-200 bg-white px-2 py-1 text-sm text-zinc-700 dark:border-zinc-700 dark:bg-zinc-900 dark:text-zinc-200">
       {showAccount ? (
         <>
           {status?.is_vip === true && (
-            <span className="rounded bg-amber-100 px-1.5 py-0.5 text-xs font-medium text-amber-700">
+            <span className="rounded bg-amber-100 px-1.5 py-0.5 text-xs font-medium text-amber-700 dark:bg-amber-900/60 dark:text-amber-200">
               月卡会员
             </span>
           )}
           <span data-testid="account-balance">{balanceText(status)} 点</span>
-          {free !== null && <span className="text-green-600">免费剩 {free} 次</span>}
+          {free !== null && <span className="text-green-600 dark:text-green-400">免费剩 {free} 次</span>}
           <button
             type="button"
             onClick={() => setRechargeOpen(true)}
@@ -103,7 +103,7 @@ export function AccountStrip({ onLoginStateChange }: AccountStripProps) {
             type="button"
             title={phone}
             onClick={logOut}
-            className="rounded px-2 py-0.5 text-zinc-500 hover:text-zinc-800"
+            className="rounded px-2 py-0.5 text-zinc-500 hover:text-zinc-800 dark:text-zinc-400 dark:hover:text-zinc-100"
           >
             退出
           </button>

@@ -35,7 +35,7 @@ export function DialogFrame({
           aria-describedby={undefined}
           onInteractOutside={(event) => event.preventDefault()}
           style={{ width }}
-          className="fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none"
+          className="fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none dark:bg-zinc-900 dark:text-zinc-100"
         >
           <div className="mb-4 flex items-start justify-between">
             <div>
@@ -48,7 +48,7 @@ export function DialogFrame({
               type="button"
               aria-label="关闭"
               onClick={onClose}
-              className="rounded px-2 text-zinc-400 hover:text-zinc-700"
+              className="rounded px-2 text-zinc-400 hover:text-zinc-700 dark:hover:text-zinc-100"
             >
               ✕
             </button>

@@ -14,7 +14,7 @@ export interface LoginModalProps {
 }
 
 const inputClass =
-  "w-full rounded-lg border border-zinc-300 px-3 py-2 text-sm outline-none focus:border-blue-500";
+  "w-full rounded-lg border border-zinc-300 px-3 py-2 text-sm outline-none focus:border-blue-500 dark:border-zinc-700 dark:bg-zinc-800";
 
 /** Phone and SMS-code login. Stays mounted while closed, so fields and countdown carry over. */
 export function LoginModal({ open, onClose, onLoggedIn }: LoginModalProps) {
@@ -101,7 +101,7 @@ export function LoginModal({ open, onClose, onLoggedIn }: LoginModalProps) {
         }}
       >
         <label className="block text-sm">
-          <span className="mb-1 block text-zinc-600">手机号</span>
+          <span className="mb-1 block text-zinc-600 dark:text-zinc-300">手机号</span>
           <input
             type="tel"
             className={inputClass}
@@ -117,7 +117,7 @@ export function LoginModal({ open, onClose, onLoggedIn }: LoginModalProps) {
           />
         </label>
         <div className="text-sm">
-          <label htmlFor="login-sms-code" className="mb-1 block text-zinc-600">
+          <label htmlFor="login-sms-code" className="mb-1 block text-zinc-600 dark:text-zinc-300">
             验证码
           </label>
           <div className="flex gap-2">
@@ -133,19 +133,19 @@ export function LoginModal({ open, onClose, onLoggedIn }: LoginModalProps) {
               type="button"
               disabled={sending || secondsLeft > 0}
               onClick={() => void sendCode()}
-              className="shrink-0 rounded-lg border border-blue-500 px-3 text-sm text-blue-600 disabled:border-zinc-300 disabled:text-zinc-400"
+              className="shrink-0 rounded-lg border border-blue-500 px-3 text-sm text-blue-600 disabled:border-zinc-300 disabled:text-zinc-400 dark:text-blue-400 dark:disabled:border-zinc-700 dark:disabled:text-zinc-500"
             >
               {codeButtonText}
             </button>
           </div>
         </div>
         {devCode !== null && (
-          <p className="text-xs text-amber-600" data-testid="dev-code-notice">
+          <p className="text-xs text-amber-600 dark:text-amber-400" data-testid="dev-code-notice">
             开发模式验证码：{devCode}（正式环境将通过短信发送）
           </p>
         )}
         {error !== null && (
-          <p role="alert" className="text-sm text-red-600">
+          <p role="alert" className="text-sm text-red-600 dark:text-red-400">
             {error}
           </p>
         )}

@@ -22,7 +22,7 @@ export function PageHeader() {
       >
         <img src="/favicon/main.png" alt={PRODUCT_SHORT_NAME} className="h-7 w-7" />
         <span className="font-semibold text-zinc-900 dark:text-zinc-100">{PRODUCT_SHORT_NAME}</span>
-        <span className="hidden text-xs text-zinc-400 sm:inline">管理</span>
+        <span className="hidden text-xs text-zinc-500 sm:inline dark:text-zinc-400">管理</span>
       </button>
       <div className="flex items-center gap-3">
         <AccountStrip />

@@ -203,9 +203,9 @@ function CodeView({ order, onBack }: { order: HeldOrder; onBack: () => void }) {
 
   return (
     <div className="flex flex-col items-center gap-3 text-sm">
-      <p className="text-zinc-700">{shown.tip}</p>
+      <p className="text-zinc-700 dark:text-zinc-200">{shown.tip}</p>
       <div
-        className="flex h-[194px] w-[194px] items-center justify-center rounded-lg border border-zinc-200 p-2"
+        className="flex h-[194px] w-[194px] items-center justify-center rounded-lg border border-zinc-200 p-2 dark:border-zinc-700 dark:bg-white"
         aria-busy={current === null}
       >
         {current?.src ? (
@@ -220,17 +220,17 @@ function CodeView({ order, onBack }: { order: HeldOrder; onBack: () => void }) {
           current && <p className="text-xs text-red-600">无法生成二维码</p>
         )}
       </div>
-      <p className="text-xs text-zinc-500">支付完成后自动到账，请勿关闭窗口</p>
+      <p className="text-xs text-zinc-500 dark:text-zinc-400">支付完成后自动到账，请勿关闭窗口</p>
       {order.channel === "alipay" && order.payUrl !== null && (
         <button
           type="button"
           onClick={() => window.open(order.payUrl!, "_blank", "noopener,noreferrer")}
-          className="rounded-lg border border-blue-500 px-3 py-1.5 text-blue-600"
+          className="rounded-lg border border-blue-500 px-3 py-1.5 text-blue-600 dark:text-blue-400"
         >
           在浏览器中打开支付宝支付页
         </button>
       )}
-      <button type="button" onClick={onBack} className="text-blue-600 hover:underline">
+      <button type="button" onClick={onBack} className="text-blue-600 hover:underline dark:text-blue-400">
         ← 返回重新选择
       </button>
     </div>
@@ -255,7 +255,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
   return (
     <div className="space-y-3 text-sm">
       <div className="flex items-center gap-2">
-        <span className="text-zinc-600">支付方式</span>
+        <span className="text-zinc-600 dark:text-zinc-300">支付方式</span>
         {PAY_CHANNELS.map((c) => (
           <button
             key={c.channel}
@@ -266,7 +266,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
             className={
               c.channel === channel
                 ? "rounded-full bg-blue-600 px-3 py-1 text-white"
-                : "rounded-full border border-zinc-300 px-3 py-1 text-zinc-600 hover:border-blue-400"
+                : "rounded-full border border-zinc-300 px-3 py-1 text-zinc-600 hover:border-blue-400 dark:border-zinc-600 dark:text-zinc-300"
             }
           >
             {c.name}
@@ -287,23 +287,27 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
                   type="button"
                   disabled={pending !== null}
                   onClick={() => onPick(key)}
-                  className="flex w-full items-center justify-between rounded-lg border border-zinc-200 px-4 py-3 text-left hover:border-blue-400 disabled:opacity-60"
+                  className="flex w-full items-center justify-between rounded-lg border border-zinc-200 px-4 py-3 text-left hover:border-blue-400 disabled:opacity-60 dark:border-zinc-700"
                 >
                   <span>
-                    <span className="font-medium text-zinc-800">{label.title}</span>
+                    <span className="font-medium text-zinc-800 dark:text-zinc-100">{label.title}</span>
                     {label.tag && (
                       <span className="ml-2 rounded bg-red-500 px-1.5 py-0.5 text-xs text-white">
                         {label.tag}
                       </span>
                     )}
-                    <span className="mt-0.5 block text-xs text-zinc-500">{label.subtitle}</span>
+                    <span className="mt-0.5 block text-xs text-zinc-500 dark:text-zinc-400">
+                      {label.subtitle}
+                    </span>
                   </span>
                   <span className="text-right">
-                    <span className="block text-lg font-semibold text-zinc-900">
+                    <span className="block text-lg font-semibold text-zinc-900 dark:text-zinc-100">
                       {formatYuan(pkg?.price_fen)}
                     </span>
                     {pointsText(pkg?.points) !== null && (
-                      <span className="block text-xs text-zinc-500">{pointsText(pkg?.points)} 点</span>
+                      <span className="block text-xs text-zinc-500 dark:text-zinc-400">
+                        {pointsText(pkg?.points)} 点
+                      </span>
                     )}
                   </span>
                 </button>
@@ -312,7 +316,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
         </div>
       )}
       {error !== null && (
-        <p role="alert" className="text-red-600">
+        <p role="alert" className="text-red-600 dark:text-red-400">
           {error}
         </p>
       )}

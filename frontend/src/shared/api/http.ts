@@ -46,6 +46,7 @@ export interface HttpRequestInit {
   body?: unknown;
   signal?: AbortSignal;
   credentials?: RequestCredentials;
+  cache?: RequestCache;
 }
 
 /** Sends one request; a network failure rejects with the webview's own error. */
@@ -55,6 +56,7 @@ export function sendJson(url: string, init: HttpRequestInit = {}): Promise<Respo
   if (init.body !== undefined) request.body = JSON.stringify(init.body);
   if (init.signal) request.signal = init.signal;
   if (init.credentials) request.credentials = init.credentials;
+  if (init.cache) request.cache = init.cache;
   return fetch(url, request);
 }
 

@@ -1,15 +1,28 @@
-# cmake -DOUT=<file.cpp> -DSCRIPTS=<a.js;b.js…> -P embed_scripts.cmake
-# Writes page_scripts(): the injected scripts' texts in filename order.
+# cmake -DOUT=<file.cpp> -DSCRIPTS=<a.js;b.js…> [-DNAMED=<top/x-y.js;…>] -P embed_scripts.cmake
+# Writes page_scripts(): the injected scripts' texts in filename order; and for each NAMED script
+# a function named after its file ("close-route.js" → close_route_script()).
 list(SORT SCRIPTS)
-set(text "// Generated from src/app/scripts; do not edit.\n#include \"app/PageScripts.h\"\n\nnamespace orvane::app {\n\nstd::vector<std::string_view> page_scripts() {\n    return {\n")
-foreach(script IN LISTS SCRIPTS)
+function(orvane_literal script out_var)
   file(READ ${script} body)
   string(FIND "${body}" ")orvane_js\"" clash)
   if(NOT clash EQUAL -1)
     message(FATAL_ERROR "${script} contains the literal's delimiter")
   endif()
-  string(APPEND text "        R\"orvane_js(${body})orvane_js\",\n")
+  set(${out_var} "R\"orvane_js(${body})orvane_js\"" PARENT_SCOPE)
+endfunction()
+
+set(text "// Generated from src/app/scripts; do not edit.\n#include \"app/PageScripts.h\"\n\nnamespace orvane::app {\n\nstd::vector<std::string_view> page_scripts() {\n    return {\n")
+foreach(script IN LISTS SCRIPTS)
+  orvane_literal(${script} literal)
+  string(APPEND text "        ${literal},\n")
 endforeach()
-string(APPEND text "    };\n}\n\n}  // namespace orvane::app\n")
+string(APPEND text "    };\n}\n")
+foreach(script IN LISTS NAMED)
+  get_filename_component(name ${script} NAME_WE)
+  string(REPLACE "-" "_" name "${name}")
+  orvane_literal(${script} literal)
+  string(APPEND text "\nstd::string_view ${name}_script() {\n    return ${literal};\n}\n")
+endforeach()
+string(APPEND text "\n}  // namespace orvane::app\n")
 file(WRITE ${OUT}.tmp "${text}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

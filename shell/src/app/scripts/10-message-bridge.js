@@ -11,7 +11,9 @@
     value: Object.freeze({
       postMessage(message) {
         if (!post) return Promise.reject(new Error("the shell's message bridge is not available"));
-        return post(String(message));
+        // Only texts: a conversion here would run page code on the message.
+        if (typeof message !== "string") return Promise.reject(new TypeError("the message must be a text"));
+        return post(message);
       },
     }),
     writable: false,

@@ -1,32 +1,53 @@
-// The command transport: a POST to the bridge's address, or, once a request has failed, the
-// message bridge for good. The arguments are JSON text (bytes as base64 in {"bytes": …}) carried,
-// percent-encoded, in a request header: the shell never reads a request body, since WebKit's UI
-// process crashes on reading one that holds a Blob or a File.
-// The shell replaces the key placeholder when it injects this script.
+// The command transport: a POST to the bridge's address, or, once such a request cannot be made
+// at all, the message bridge for good. The arguments are JSON text (bytes as base64 in
+// {"bytes": …}) carried, percent-encoded, in a request header: the shell never reads a request
+// body, since WebKit's UI process crashes on reading one that holds a Blob or a File.
+// The shell replaces the placeholders when it injects this script; documents outside the local
+// origin get no key (null), so their calls are refused for the missing key.
+// Everything that touches the key is taken now, before any page script runs, and the request is
+// built from objects without a prototype: a page's getters on Object.prototype, or its own
+// fetch, JSON.stringify or encodeURIComponent, never see it.
 (function () {
   "use strict";
   const internals = window.__ORVANE_INTERNALS__;
   if (!internals || Object.prototype.hasOwnProperty.call(internals, "ipc")) return;
 
   const INVOKE_KEY = __ORVANE_INVOKE_KEY__;
+  // Bytes of the percent-encoded arguments header; the shell refuses more with the same words.
+  const MAX_ARGS_BYTES = __ORVANE_MAX_ARGS_BYTES__;
   const BRIDGE = "orvane://ipc/";
-  const MAX_PAYLOAD_CHARS = 1024 * 1024;
-  // Taken now, so that a page replacing fetch does not see the key.
-  const nativeFetch = typeof window.fetch === "function" ? window.fetch.bind(window) : null;
-  let useMessages = nativeFetch === null;
+  const CHANNEL_FETCH = "plugin:__channel__|fetch";
+
+  const apply = Reflect.apply;
+  const defineProperty = Object.defineProperty;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const encode = encodeURIComponent;
+  const fetchNative = typeof window.fetch === "function" ? window.fetch : null;
+  const bridge = window.__ORVANE_IPC__;
+  const postNative = bridge && typeof bridge.postMessage === "function" ? bridge.postMessage : null;
+  const TypeErrorNative = TypeError;
+  const UintBytes = Uint8Array;
+  const isView = ArrayBuffer.isView;
+  const tagOf = Object.prototype.toString;
+  const fromCharCode = String.fromCharCode;
+  const btoaNative = typeof window.btoa === "function" ? window.btoa : null;
+  const atobNative = typeof window.atob === "function" ? window.atob : null;
+  const runCallback = internals.runCallback;
+  const invoke = internals.invoke;
+  let useMessages = fetchNative === null;
 
   const isA = (value, name) => typeof globalThis[name] === "function" && value instanceof globalThis[name];
 
   function toBase64(bytes) {
     let text = "";
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
+    for (let i = 0; i < bytes.length; i += 0x8000) text += apply(fromCharCode, null, apply(bytes.subarray, bytes, [i, i + 0x8000]));
+    return apply(btoaNative, window, [text]);
   }
 
   function fromBase64(text) {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
+    const binary = apply(atobNative, window, [text]);
+    const bytes = new UintBytes(binary.length);
     for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
     return bytes.buffer;
   }
@@ -35,17 +56,14 @@
   function encodePayload(payload) {
     if (payload === undefined) return {};
     for (const name of ["Blob", "FormData", "ReadableStream", "URLSearchParams"])
-      if (isA(payload, name))
-        throw new TypeError("a " + name + " cannot be sent to the shell: send JSON or bytes");
-    if (Object.prototype.toString.call(payload) === "[object ArrayBuffer]")
-      return { bytes: toBase64(new Uint8Array(payload)) };
-    if (ArrayBuffer.isView(payload))
-      return { bytes: toBase64(new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength)) };
+      if (isA(payload, name)) throw new TypeErrorNative("a " + name + " cannot be sent to the shell: send JSON or bytes");
+    if (apply(tagOf, payload, []) === "[object ArrayBuffer]") return { bytes: toBase64(new UintBytes(payload)) };
+    if (isView(payload)) return { bytes: toBase64(new UintBytes(payload.buffer, payload.byteOffset, payload.byteLength)) };
     return payload;
   }
 
   function deliver(message, ok, data) {
-    internals.runCallback(ok ? message.callback : message.error, data);
+    apply(runCallback, internals, [ok ? message.callback : message.error, data]);
   }
 
   async function readAnswer(response) {
@@ -55,60 +73,111 @@
     return response.text();
   }
 
-  function sendMessage(message, body) {
-    const text = JSON.stringify({
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      options: message.options === undefined ? null : message.options,
-      payload: JSON.parse(body),
-      invokeKey: INVOKE_KEY,
-    });
-    const sent = window.__ORVANE_IPC__.postMessage(text);
+  function sendMessage(call) {
+    if (!postNative) return Promise.reject(new TypeErrorNative("the shell's message bridge is not available"));
+    // Put together from texts, so that no page hook sees an object holding the key.
+    let text = '{"cmd":' + call.cmdText + ',"callback":' + call.callback + ',"error":' + call.error;
+    text += ',"options":' + call.optionsText + ',"payload":' + call.body;
+    if (INVOKE_KEY !== null) text += ',"invokeKey":' + apply(stringify, null, [INVOKE_KEY]);
+    text += "}";
+    const sent = apply(postNative, bridge, [text]);
     if (!sent || typeof sent.then !== "function") return undefined; // the shell answers by runCallback
     return sent.then(
       (replyText) => {
         // A dropped call has no reply at all.
         if (replyText === undefined || replyText === null) return;
-        const reply = JSON.parse(String(replyText));
+        const reply = apply(parse, null, ["" + replyText]);
         let data = reply.body;
         if (reply.encoding === "base64") data = fromBase64(reply.body);
-        else if (String(reply.contentType || "").startsWith("application/json")) data = JSON.parse(reply.body);
-        deliver(message, reply.ok === true, data);
+        else if (("" + (reply.contentType || "")).startsWith("application/json")) data = apply(parse, null, [reply.body]);
+        deliver(call, reply.ok === true, data);
       },
-      (reason) => deliver(message, false, String(reason && reason.message ? reason.message : reason)),
+      (reason) => deliver(call, false, "" + (reason && reason.message ? reason.message : reason)),
     );
   }
 
-  async function sendRequest(message, body) {
+  async function sendRequest(call) {
+    const headers = {
+      __proto__: null,
+      "Content-Type": "application/json",
+      "Orvane-Payload": call.encoded,
+      "Orvane-Callback": "" + call.callback,
+      "Orvane-Error": "" + call.error,
+    };
+    if (INVOKE_KEY !== null) defineProperty(headers, "Orvane-Invoke-Key", { __proto__: null, value: INVOKE_KEY, enumerable: true });
     let response;
     try {
-      response = await nativeFetch(BRIDGE + encodeURIComponent(message.cmd), {
-        method: "POST",
-        headers: {
-          "Content-Type": "application/json",
-          "Orvane-Payload": encodeURIComponent(body),
-          "Orvane-Invoke-Key": INVOKE_KEY,
-          "Orvane-Callback": String(message.callback),
-          "Orvane-Error": String(message.error),
-        },
-      });
+      response = await apply(fetchNative, window, [call.url, { __proto__: null, method: "POST", headers }]);
     } catch (_) {
+      // The request itself could not be made (the page's policy may forbid it): messages from now on.
       useMessages = true;
-      return sendMessage(message, body);
+      return sendMessage(call);
     }
     const ok = response.headers.get("Orvane-Response") === "ok";
-    deliver(message, ok, await readAnswer(response));
+    deliver(call, ok, await readAnswer(response));
     return undefined;
   }
 
-  Object.defineProperty(internals, "ipc", {
+  defineProperty(internals, "ipc", {
+    // Everything that can fail on the caller's own arguments fails here, for this call alone.
     value: function ipc(message) {
-      // Throws before anything is sent when the arguments cannot go as text.
-      const body = JSON.stringify(encodePayload(message.payload));
-      if (body === undefined) throw new TypeError("the arguments cannot be sent to the shell as JSON");
-      if (body.length > MAX_PAYLOAD_CHARS) throw new TypeError("the arguments are too large to send to the shell");
-      return useMessages ? sendMessage(message, body) : sendRequest(message, body);
+      const body = apply(stringify, null, [encodePayload(message.payload)]);
+      if (body === undefined) throw new TypeErrorNative("the arguments cannot be sent to the shell as JSON");
+      const encoded = encode(body);
+      if (encoded.length > MAX_ARGS_BYTES)
+        throw new RangeError(
+          "the arguments are too large: " + encoded.length + " bytes percent-encoded, over the limit of " + MAX_ARGS_BYTES + " bytes",
+        );
+      const cmd = "" + message.cmd;
+      const options = message.options === undefined ? null : message.options;
+      const call = {
+        __proto__: null,
+        url: BRIDGE + encode(cmd),
+        cmdText: apply(stringify, null, [cmd]),
+        callback: +message.callback,
+        error: +message.error,
+        optionsText: apply(stringify, null, [options]) || "null",
+        body,
+        encoded,
+      };
+      return useMessages ? sendMessage(call) : sendRequest(call);
+    },
+    writable: false,
+    configurable: false,
+    enumerable: true,
+  });
+
+  // Channels: the shell keeps a command's streamed messages and says when a channel has some;
+  // one fetch at a time per channel, so its messages reach the callback in the order sent.
+  const channels = new Map();
+  defineProperty(internals, "channelReady", {
+    value: function channelReady(id) {
+      let state = channels.get(id);
+      if (!state) channels.set(id, (state = { fetching: false, again: false }));
+      if (state.fetching) {
+        state.again = true;
+        return;
+      }
+      state.fetching = true;
+      const done = () => {
+        state.fetching = false;
+        if (state.again) {
+          state.again = false;
+          channelReady(id);
+        } else {
+          channels.delete(id);
+        }
+      };
+      apply(invoke, internals, [CHANNEL_FETCH, { id }]).then(
+        (messages) => {
+          for (const data of messages) apply(runCallback, internals, [id, data]);
+          done();
+        },
+        (reason) => {
+          console.warn("[orvane] channel " + id + ": " + reason);
+          done();
+        },
+      );
     },
     writable: false,
     configurable: false,

@@ -19,31 +19,23 @@ std::optional<CommandResult> AppCommands::handle(const Call& call) {
     if (command == kShellVersionCommand)
         return reply(m_info.shell_version);
     if (command == "register_listener") {
-        auto event = string_arg(call.args, "event");
-        if (!event)
-            return fail(event.error().message);
-        auto handler = u32_arg(call.args, "handler");
-        if (!handler)
-            return fail(handler.error().message);
+        auto event = TRY(string_arg(call.args, "event"));
+        auto handler = TRY(u32_arg(call.args, "handler"));
         std::lock_guard guard(m_mutex);
-        m_listeners.emplace(event.value(), handler.value());
+        m_listeners.emplace(event, handler);
         return reply(Json());
     }
     if (command == "remove_listener") {
-        auto event = string_arg(call.args, "event");
-        if (!event)
-            return fail(event.error().message);
-        auto id = u32_arg(call.args, "id");
-        if (!id)
-            return fail(id.error().message);
+        auto event = TRY(string_arg(call.args, "event"));
+        auto id = TRY(u32_arg(call.args, "id"));
         std::lock_guard guard(m_mutex);
-        auto [first, last] = m_listeners.equal_range(event.value());
+        auto [first, last] = m_listeners.equal_range(event);
         for (auto it = first; it != last; ++it)
-            if (it->second == id.value()) {
+            if (it->second == id) {
                 m_listeners.erase(it);
                 return reply(Json());
             }
-        return fail("no listener " + std::to_string(id.value()) + " for the event " + event.value());
+        return fail("no listener " + std::to_string(id) + " for the event " + event);
     }
     return std::nullopt;
 }

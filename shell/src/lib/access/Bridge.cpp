@@ -82,7 +82,7 @@ BridgeAnswer dropped() {
 // A short, non-reversible name for a key, so that the log line tells keys apart without
 // writing the shell's secret out.
 std::string fingerprint(std::string_view key) {
-    std::uint64_t hash = 1469598103934665603ull;
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
     for (char c : key) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
@@ -117,6 +117,20 @@ bool acceptable_key(std::string_view key, std::size_t max_bytes) {
 
 }  // namespace
 
+std::string arguments_too_large_message(std::size_t encoded_bytes, std::size_t limit) {
+    return "the arguments are too large: " + std::to_string(encoded_bytes) +
+           " bytes percent-encoded, over the limit of " + std::to_string(limit) + " bytes";
+}
+
+bool invoke_key_matches(std::string_view expected, std::string_view received) {
+    if (expected.empty() || received.size() != expected.size())
+        return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < received.size(); ++i)
+        diff |= static_cast<unsigned char>(received[i] ^ expected[i]);
+    return diff == 0;
+}
+
 const std::string* find_header(const Headers& headers, std::string_view name) {
     for (const auto& [key, value] : headers)
         if (equals_ignoring_case(key, name))
@@ -145,15 +159,6 @@ void CommandBridge::register_handler(std::string group, std::shared_ptr<CommandH
     m_handlers[std::move(group)] = std::move(handler);
 }
 
-bool CommandBridge::key_matches(std::string_view received) const {
-    if (received.size() != m_invoke_key.size())
-        return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < received.size(); ++i)
-        diff |= static_cast<unsigned char>(received[i] ^ m_invoke_key[i]);
-    return diff == 0;
-}
-
 void CommandBridge::log_dropped(std::string_view received) const {
     const std::string line = "[orvane] dropped a command call with a wrong invoke key: expected key " +
                              fingerprint(m_invoke_key) + ", received key " + fingerprint(received);
@@ -176,7 +181,8 @@ BridgeAnswer CommandBridge::handle(const Invocation& invocation) {
             answer.headers.emplace_back(
                 "Access-Control-Allow-Headers",
                 std::string(kContentTypeHeader) + ", " + std::string(kInvokeKeyHeader) + ", " +
-                    std::string(kCallbackHeader) + ", " + std::string(kErrorCallbackHeader));
+                    std::string(kCallbackHeader) + ", " + std::string(kErrorCallbackHeader) + ", " +
+                    std::string(kPayloadHeader));
             answer.headers.emplace_back("Access-Control-Max-Age", "600");
             return answer;
         }
@@ -187,7 +193,7 @@ BridgeAnswer CommandBridge::handle(const Invocation& invocation) {
             if (!find_header(invocation.headers, name))
                 return refused(400, "missing " + std::string(name) + " header");
 
-        if (!key_matches(*find_header(invocation.headers, kInvokeKeyHeader))) {
+        if (!invoke_key_matches(m_invoke_key, *find_header(invocation.headers, kInvokeKeyHeader))) {
             log_dropped(*find_header(invocation.headers, kInvokeKeyHeader));
             return dropped();
         }
@@ -203,8 +209,22 @@ BridgeAnswer CommandBridge::handle(const Invocation& invocation) {
             return refused(400, "invalid command path: malformed percent-encoding");
         if (!acceptable_key(*key, m_options.max_key_bytes))
             return refused(400, "invalid command key");
-        if (invocation.body.size() > m_options.max_body_bytes)
+        std::string decoded_args;
+        const std::string* args = &invocation.body;
+        if (const std::string* payload = find_header(invocation.headers, kPayloadHeader)) {
+            // Refused whole, never read as no arguments.
+            if (payload->size() > m_options.max_args_header_bytes)
+                return refused(413, "invalid args: " + arguments_too_large_message(
+                                                           payload->size(), m_options.max_args_header_bytes));
+            auto decoded = percent_decode(*payload);
+            if (!decoded)
+                return refused(400, "invalid args: malformed percent-encoding in the " +
+                                        std::string(kPayloadHeader) + " header");
+            decoded_args = std::move(*decoded);
+            args = &decoded_args;
+        } else if (invocation.body.size() > m_options.max_body_bytes) {
             return refused(413, "request body too large");
+        }
 
         Envelope envelope{std::move(*key), Json::object(), std::nullopt, std::nullopt};
         const std::string* content_type = find_header(invocation.headers, kContentTypeHeader);
@@ -212,10 +232,10 @@ BridgeAnswer CommandBridge::handle(const Invocation& invocation) {
             content_type ? lower(trim(std::string_view(*content_type).substr(0, content_type->find(';'))))
                          : "";
         if (media == "application/octet-stream") {
-            envelope.raw = invocation.body;
+            envelope.raw = *args;
         } else if (media == "application/json" || media.empty()) {
-            if (!invocation.body.empty())
-                envelope.json_text = invocation.body;  // parsed only once the call is allowed
+            if (!args->empty())
+                envelope.json_text = *args;  // parsed only once the call is allowed
         } else {
             return refused(415,
                            "unsupported Content-Type: expected application/json or application/octet-stream");
@@ -243,7 +263,7 @@ BridgeAnswer CommandBridge::handle_message(std::string_view message, const Calle
              {std::pair{"callback", kCallbackHeader}, std::pair{"error", kErrorCallbackHeader}})
             if (!m.find(field))
                 return refused(400, "missing " + std::string(header) + " header");
-        if (!key_matches(*invoke_key->as_string())) {
+        if (!invoke_key_matches(m_invoke_key, *invoke_key->as_string())) {
             log_dropped(*invoke_key->as_string());
             return dropped();
         }

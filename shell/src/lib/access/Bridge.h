@@ -20,6 +20,9 @@ inline constexpr std::string_view kCallbackHeader = "Orvane-Callback";
 inline constexpr std::string_view kErrorCallbackHeader = "Orvane-Error";
 inline constexpr std::string_view kOriginHeader = "Origin";
 inline constexpr std::string_view kContentTypeHeader = "Content-Type";
+// The arguments, percent-encoded: the shell never reads a request body, since WebKit's UI
+// process crashes on reading one that holds a Blob or a File, and a page chooses its body.
+inline constexpr std::string_view kPayloadHeader = "Orvane-Payload";
 // Answer header: "ok" for success, "error" otherwise.
 inline constexpr std::string_view kResponseHeader = "Orvane-Response";
 
@@ -31,12 +34,26 @@ inline constexpr std::string_view kMessageHandlerName = "orvaneIpc";
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// The one limit on a call's arguments, in bytes of the percent-encoded header: about 4 MB of
+// ASCII text, 1.4 MB of CJK text. The transport script is given this value when it is injected
+// and refuses larger arguments with the same words as the shell.
+inline constexpr std::size_t kMaxArgumentsHeaderBytes = std::size_t{4} * 1024 * 1024;
+// "the arguments are too large: N bytes percent-encoded, over the limit of M bytes"
+std::string arguments_too_large_message(std::size_t encoded_bytes,
+                                        std::size_t limit = kMaxArgumentsHeaderBytes);
+
+// Whether `received` is exactly `expected`, in time that does not depend on where they differ.
+// An empty expected key matches nothing.
+bool invoke_key_matches(std::string_view expected, std::string_view received);
+
 // One request to the bridge's address, as the webview layer received it.
 struct Invocation {
     std::string method;
     std::string path;  // the URI's path, still percent-encoded; a leading "/" is optional
-    Headers headers;
-    std::string body;  // JSON text, or raw bytes with Content-Type application/octet-stream
+    Headers headers;   // the page's requests carry their arguments in kPayloadHeader
+    // Arguments given directly, used when kPayloadHeader is absent: JSON text, or raw bytes with
+    // Content-Type application/octet-stream.
+    std::string body;
     Caller caller;
 };
 
@@ -65,6 +82,7 @@ struct BridgeOptions {
     std::size_t max_body_bytes = std::size_t{64} * 1024 * 1024;
     std::size_t max_key_bytes = 1024;
     std::size_t max_json_depth = 64;
+    std::size_t max_args_header_bytes = kMaxArgumentsHeaderBytes;
     // Receives the one-line notice of a dropped call; writes to standard error when empty.
     std::function<void(std::string_view line)> log;
 };
@@ -95,7 +113,6 @@ private:
     };
 
     BridgeAnswer run(const Envelope& envelope, const Caller& caller);
-    bool key_matches(std::string_view received) const;
     void log_dropped(std::string_view received) const;
 
     const AccessAuthority& m_authority;

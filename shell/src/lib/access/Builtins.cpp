@@ -15,22 +15,36 @@ BuiltinHandlers install_builtin_handlers(CommandBridge& bridge, BuiltinServices 
     bridge.register_handler("image",
                             std::make_shared<ImageCommands>(out.resources, std::move(services.images)));
     bridge.register_handler("menu", std::make_shared<MenuCommands>(out.resources, std::move(services.menus)));
+    out.channels = std::make_shared<ChannelStore>();
+    bridge.register_handler("__channel__", std::make_shared<ChannelCommands>(out.channels));
     return out;
 }
 
-std::string render_page_script(std::string_view script, std::string_view invoke_key) {
-    const std::string quoted = json_quote(invoke_key);
+namespace {
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
-    std::size_t from = 0;
+    std::size_t start = 0;
     for (;;) {
-        const auto at = script.find(kInvokeKeyPlaceholder, from);
-        out.append(script.substr(from, at - from));
+        const auto at = text.find(from, start);
+        out.append(text.substr(start, at - start));
         if (at == std::string_view::npos)
-            break;
-        out.append(quoted);
-        from = at + kInvokeKeyPlaceholder.size();
+            return out;
+        out.append(to);
+        start = at + from.size();
     }
-    return out;
+}
+
+}  // namespace
+
+bool needs_invoke_key(std::string_view script) {
+    return script.find(kInvokeKeyPlaceholder) != std::string_view::npos;
+}
+
+std::string render_page_script(std::string_view script, std::optional<std::string_view> invoke_key) {
+    const std::string key = invoke_key ? json_quote(*invoke_key) : "null";
+    return replace_all(replace_all(script, kInvokeKeyPlaceholder, key), kMaxArgumentsPlaceholder,
+                       std::to_string(kMaxArgumentsHeaderBytes));
 }
 
 }  // namespace orvane::access

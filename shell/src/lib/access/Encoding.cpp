@@ -1,26 +1,17 @@
 #include "lib/access/Encoding.h"
 
-#include <cctype>
+#include <glib.h>
 
-#include <array>
+#include <cctype>
 #include <cstdint>
 
 namespace orvane::access {
 
 namespace {
 
-constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// The value of each base64 character, -1 for every other byte.
-constexpr std::array<int, 256> make_base64_table() {
-    std::array<int, 256> table{};
-    for (auto& v : table)
-        v = -1;
-    for (std::size_t i = 0; i < kBase64.size(); ++i)
-        table[static_cast<unsigned char>(kBase64[i])] = static_cast<int>(i);
-    return table;
+bool is_base64_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
 }
-constexpr auto kBase64Table = make_base64_table();
 
 }  // namespace
 
@@ -80,52 +71,25 @@ std::string percent_encode(std::string_view text) {
 }
 
 std::string base64_encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16) |
-                                (std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8) |
-                                std::uint32_t{static_cast<unsigned char>(bytes[i + 2])};
-        out.push_back(kBase64[(v >> 18) & 63]);
-        out.push_back(kBase64[(v >> 12) & 63]);
-        out.push_back(kBase64[(v >> 6) & 63]);
-        out.push_back(kBase64[v & 63]);
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t v = std::uint32_t{static_cast<unsigned char>(bytes[i])} << 16;
-        if (rest == 2)
-            v |= std::uint32_t{static_cast<unsigned char>(bytes[i + 1])} << 8;
-        out.push_back(kBase64[(v >> 18) & 63]);
-        out.push_back(kBase64[(v >> 12) & 63]);
-        out.push_back(rest == 2 ? kBase64[(v >> 6) & 63] : '=');
-        out.push_back('=');
-    }
-    return out;
+    g_autofree char* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    return text;
 }
 
 std::optional<std::string> base64_decode(std::string_view text) {
+    // GLib's decoder skips what it does not know; only the plain alphabet with optional padding
+    // is accepted here.
     while (!text.empty() && text.back() == '=')
         text.remove_suffix(1);
     if (text.size() % 4 == 1)
         return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (char ch : text) {
-        const int v = kBase64Table[static_cast<unsigned char>(ch)];
-        if (v < 0)
+    for (char c : text)
+        if (!is_base64_char(c))
             return std::nullopt;
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-        }
-    }
-    return out;
+    std::string padded(text);
+    padded.append((4 - padded.size() % 4) % 4, '=');
+    gsize length = 0;
+    g_autofree guchar* bytes = g_base64_decode(padded.c_str(), &length);
+    return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
 bool is_valid_utf8(std::string_view text) {

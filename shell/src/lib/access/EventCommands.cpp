@@ -5,10 +5,8 @@
 
 namespace orvane::access {
 
-std::string EventDelivery::script() const {
-    Json argument = Json::object().set("event", event).set("id", event_id).set("payload", payload);
-    return "window.__ORVANE_INTERNALS__.runCallback(" + std::to_string(handler) + ", " + argument.dump() +
-           ");";
+Json EventDelivery::message() const {
+    return Json::object().set("event", event).set("id", event_id).set("payload", payload);
 }
 
 bool is_valid_event_name(std::string_view name) {
@@ -47,10 +45,8 @@ Result<EventTarget> target_arg(const Json& args) {
 }
 
 Result<std::string> event_arg(const Json& args) {
-    auto event = string_arg(args, "event");
-    if (!event)
-        return event;
-    if (!is_valid_event_name(event.value()))
+    auto event = TRY(string_arg(args, "event"));
+    if (!is_valid_event_name(event))
         return Error::from_message(
             "invalid args `event`: event names may hold only letters, digits, '-', '/', ':' and '_'");
     return event;
@@ -62,42 +58,31 @@ std::optional<CommandResult> EventCommands::handle(const Call& call) {
     const std::string_view command = call.command;
     if (command != "listen" && command != "unlisten" && command != "emit" && command != "emit_to")
         return std::nullopt;
-    auto event = event_arg(call.args);
-    if (!event)
-        return fail(event.error().message);
+    auto event = TRY(event_arg(call.args));
 
     if (command == "listen") {
-        auto target = target_arg(call.args);
-        if (!target)
-            return fail(target.error().message);
-        auto handler = u32_arg(call.args, "handler");
-        if (!handler)
-            return fail(handler.error().message);
+        auto target = TRY(target_arg(call.args));
+        auto handler = TRY(u32_arg(call.args, "handler"));
         std::lock_guard guard(m_mutex);
         const std::uint32_t id = m_next_id++;
-        m_listeners.push_back(Listener{id, event.value(), target.value(), handler.value(),
-                                       call.caller.window_label, call.caller.webview_label});
+        m_listeners.push_back(
+            Listener{id, event, target, handler, call.caller.window_label, call.caller.webview_label});
         return reply(id);
     }
     if (command == "unlisten") {
-        auto id = u32_arg(call.args, "eventId");
-        if (!id)
-            return fail(id.error().message);
+        auto id = TRY(u32_arg(call.args, "eventId"));
         std::lock_guard guard(m_mutex);
-        std::erase_if(m_listeners,
-                      [&](const Listener& l) { return l.id == id.value() && l.event == event.value(); });
+        std::erase_if(m_listeners, [&](const Listener& l) { return l.id == id && l.event == event; });
         return reply(Json());
     }
     const Json* payload = call.args.find("payload");
     const Json value = payload ? *payload : Json();
     if (command == "emit") {
-        emit(event.value(), value);
+        emit(event, value);
         return reply(Json());
     }
-    auto target = target_arg(call.args);
-    if (!target)
-        return fail(target.error().message);
-    emit(event.value(), value, &target.value());
+    auto target = TRY(target_arg(call.args));
+    emit(event, value, &target);
     return reply(Json());
 }
 

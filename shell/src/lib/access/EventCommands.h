@@ -18,7 +18,8 @@ struct EventTarget {
     friend bool operator==(const EventTarget&, const EventTarget&) = default;
 };
 
-// One event to hand to a page: the GTK layer runs `script()` in the webview `webview_label`.
+// One event to hand to a page: the GTK layer queues `message()` on the channel `handler` of the
+// webview `webview_label`, so that large payloads never travel inside a script.
 struct EventDelivery {
     std::string window_label;
     std::string webview_label;
@@ -27,8 +28,8 @@ struct EventDelivery {
     std::string event;
     Json payload;
 
-    // window.__ORVANE_INTERNALS__.runCallback(<handler>, {"event","id","payload"})
-    std::string script() const;
+    // {"event","id","payload"}: what the page's handler receives
+    Json message() const;
 };
 
 using EventSink = std::function<void(const EventDelivery&)>;

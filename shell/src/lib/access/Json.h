@@ -58,7 +58,8 @@ public:
     // Appends to an array; turns a null into an array first.
     Json& push(Json value);
 
-    // Compact JSON text. Non-finite numbers are written as null.
+    // Compact JSON text, safe to paste into a script (as json_quote). Non-finite numbers are
+    // written as null, bytes that are not UTF-8 as U+FFFD.
     std::string dump() const;
 
     friend bool operator==(const Json&, const Json&) = default;
@@ -71,8 +72,9 @@ struct JsonLimits {
     std::size_t max_depth = 64;
 };
 
-// Strict RFC 8259 text (one value, white space around it). Strings must be valid UTF-8 and may
-// not hold lone surrogates. Errors name the byte offset.
+// Strict RFC 8259 text (one value, white space around it; no comments, no trailing commas).
+// Strings must be valid UTF-8 and may not hold lone surrogates. Errors name the byte offset;
+// containers nested deeper than the limit are refused.
 Result<Json> parse_json(std::string_view text, JsonLimits limits = {});
 
 // `text` as a JSON string literal, also safe to paste into a script (no "</", U+2028, U+2029).

@@ -88,12 +88,10 @@ Json MenuCommands::describe(const MenuEntry::Child& child) const {
 }
 
 Result<std::shared_ptr<MenuEntry>> MenuCommands::entry_arg(const Json& args) const {
-    auto rid = u32_arg(args, "rid");
-    if (!rid)
-        return rid.error();
-    auto entry = m_table->get_as<MenuEntry>(rid.value());
+    auto rid = TRY(u32_arg(args, "rid"));
+    auto entry = m_table->get_as<MenuEntry>(rid);
     if (!entry)
-        return Error::from_message("menu entry not found: " + std::to_string(rid.value()));
+        return Error::from_message("menu entry not found: " + std::to_string(rid));
     return entry;
 }
 
@@ -103,13 +101,11 @@ Result<MenuEntry::Child> MenuCommands::entry_from(const Json& descriptor, std::s
     if (!descriptor.is_object())
         return Error::from_message("invalid menu item: expected an object");
     if (descriptor.find("rid")) {
-        auto rid = u32_arg(descriptor, "rid");
-        if (!rid)
-            return rid.error();
-        auto entry = m_table->get_as<MenuEntry>(rid.value());
+        auto rid = TRY(u32_arg(descriptor, "rid"));
+        auto entry = m_table->get_as<MenuEntry>(rid);
         if (!entry)
-            return Error::from_message("menu entry not found: " + std::to_string(rid.value()));
-        return MenuEntry::Child{rid.value(), std::move(entry)};
+            return Error::from_message("menu entry not found: " + std::to_string(rid));
+        return MenuEntry::Child{rid, std::move(entry)};
     }
     const auto kind_name = optional_string_arg(descriptor, "kind");
     const auto kind = kind_name ? menu_kind_from(*kind_name) : std::nullopt;
@@ -143,10 +139,8 @@ Result<MenuEntry::Child> MenuCommands::entry_from(const Json& descriptor, std::s
     if (descriptor.find("items")) {
         if (!entry->is_container())
             return Error::from_message("invalid menu item: only menus and submenus hold items");
-        auto children = entries_from(descriptor, depth + 1);
-        if (!children)
-            return children.error();
-        entry->items = children.release_value();
+        auto children = TRY(entries_from(descriptor, depth + 1));
+        entry->items = std::move(children);
     }
     const std::uint32_t rid = m_table->add(entry);
     if (entry->id.empty())
@@ -160,229 +154,220 @@ Result<std::vector<MenuEntry::Child>> MenuCommands::entries_from(const Json& arg
         return Error::from_message("invalid args `items`: expected a list of menu items");
     std::vector<MenuEntry::Child> out;
     for (const auto& descriptor : *items->as_array()) {
-        auto child = entry_from(descriptor, depth);
-        if (!child)
-            return child.error();
-        out.push_back(child.release_value());
+        auto child = TRY(entry_from(descriptor, depth));
+        out.push_back(std::move(child));
     }
     return out;
 }
 
-std::optional<CommandResult> MenuCommands::handle(const Call& call) {
-    const std::string_view command = call.command;
-    const Json& args = call.args;
+namespace {
 
-    if (command == "new") {
-        auto child = entry_from(args, 0);
-        if (!child)
-            return fail(child.error().message);
-        return reply(describe(child.value()));
-    }
-    if (command == "create_default") {
-        Json file = Json::object().set("kind", "Submenu").set("text", "File");
-        file.set("items", Json::Array{Json::object().set("kind", "Predefined").set("item", "CloseWindow"),
-                                      Json::object().set("kind", "Predefined").set("item", "Quit")});
-        Json edit = Json::object().set("kind", "Submenu").set("text", "Edit");
-        Json::Array edit_items;
-        for (auto name : {"Undo", "Redo", "Separator", "Cut", "Copy", "Paste", "SelectAll"})
-            edit_items.push_back(Json::object().set("kind", "Predefined").set("item", name));
-        edit.set("items", std::move(edit_items));
-        Json menu = Json::object().set("kind", "Menu");
-        menu.set("items", Json::Array{std::move(file), std::move(edit)});
-        auto child = entry_from(menu, 0);
-        if (!child)
-            return fail(child.error().message);
-        return reply(describe(child.value()));
-    }
-    if (command == "set_as_help_menu_for_nsapp" || command == "set_as_windows_menu_for_nsapp")
-        return reply(Json());  // macOS only: nothing to do here
+Result<void> require_container(const MenuEntry& entry) {
+    if (!entry.is_container())
+        return Error::from_message("only menus and submenus hold items");
+    return ok();
+}
 
-    static constexpr std::array kKnown = {
-        "append",
-        "prepend",
-        "insert",
-        "remove",
-        "remove_at",
-        "items",
-        "get",
-        "text",
-        "set_text",
-        "is_enabled",
-        "set_enabled",
-        "is_checked",
-        "set_checked",
-        "set_accelerator",
-        "set_icon",
-        "popup",
-        "set_as_window_menu",
-        "set_as_app_menu",
-    };
-    bool known = false;
-    for (std::string_view name : kKnown)
-        known = known || name == command;
-    if (!known)
-        return std::nullopt;
+Json default_menu() {
+    Json file = Json::object().set("kind", "Submenu").set("text", "File");
+    file.set("items", Json::Array{Json::object().set("kind", "Predefined").set("item", "CloseWindow"),
+                                  Json::object().set("kind", "Predefined").set("item", "Quit")});
+    Json edit = Json::object().set("kind", "Submenu").set("text", "Edit");
+    Json::Array edit_items;
+    for (auto name : {"Undo", "Redo", "Separator", "Cut", "Copy", "Paste", "SelectAll"})
+        edit_items.push_back(Json::object().set("kind", "Predefined").set("item", name));
+    edit.set("items", std::move(edit_items));
+    Json menu = Json::object().set("kind", "Menu");
+    menu.set("items", Json::Array{std::move(file), std::move(edit)});
+    return menu;
+}
 
-    auto target = entry_arg(args);
-    if (!target)
-        return fail(target.error().message);
-    MenuEntry& entry = *target.value();
+}  // namespace
 
-    auto need_container = [&]() -> std::optional<CommandResult> {
-        if (!entry.is_container())
-            return fail("only menus and submenus hold items");
-        return std::nullopt;
-    };
+CommandResult MenuCommands::insert_items(const Call& call, MenuEntry& entry, std::size_t position) {
+    TRY(require_container(entry));
+    auto children = TRY(entries_from(call.args, 1));
+    for (const auto& child : children) {
+        std::unordered_set<const MenuEntry*> seen;
+        if (child.entry.get() == &entry || reaches(*child.entry, &entry, 0, seen))
+            return fail("a menu cannot hold itself");
+    }
+    entry.items.insert(entry.items.begin() + static_cast<std::ptrdiff_t>(position), children.begin(),
+                       children.end());
+    return reply(Json());
+}
 
-    if (command == "append" || command == "prepend" || command == "insert") {
-        if (auto refused = need_container())
-            return refused;
-        std::size_t position = command == "prepend" ? 0 : entry.items.size();
-        if (command == "insert") {
-            auto p = u32_arg(args, "position");
-            if (!p)
-                return fail(p.error().message);
-            if (p.value() > entry.items.size())
-                return fail("position " + std::to_string(p.value()) + " is past the end of the menu");
-            position = p.value();
-        }
-        auto children = entries_from(args, 1);
-        if (!children)
-            return fail(children.error().message);
-        for (const auto& child : children.value()) {
-            std::unordered_set<const MenuEntry*> seen;
-            if (child.entry.get() == &entry || reaches(*child.entry, &entry, 0, seen))
-                return fail("a menu cannot hold itself");
-        }
-        entry.items.insert(entry.items.begin() + static_cast<std::ptrdiff_t>(position),
-                           children.value().begin(), children.value().end());
-        return reply(Json());
-    }
-    if (command == "remove") {
-        if (auto refused = need_container())
-            return refused;
-        const Json* item = args.find("item");
-        auto rid = item ? u32_arg(*item, "rid") : u32_arg(args, "item");
-        if (!rid)
-            return fail("invalid args `item`: expected {\"rid\"}");
-        for (auto it = entry.items.begin(); it != entry.items.end(); ++it)
-            if (it->rid == rid.value()) {
-                entry.items.erase(it);
-                return reply(Json());
-            }
-        return fail("the menu holds no item " + std::to_string(rid.value()));
-    }
-    if (command == "remove_at") {
-        if (auto refused = need_container())
-            return refused;
-        auto position = u32_arg(args, "position");
-        if (!position)
-            return fail(position.error().message);
-        if (position.value() >= entry.items.size())
-            return reply(Json());
-        const auto it = entry.items.begin() + position.value();
-        Json removed = describe(*it);
-        entry.items.erase(it);
-        return reply(std::move(removed));
-    }
-    if (command == "items") {
-        if (auto refused = need_container())
-            return refused;
-        Json list = Json::array();
-        for (const auto& child : entry.items)
-            list.push(describe(child));
-        return reply(std::move(list));
-    }
-    if (command == "get") {
-        if (auto refused = need_container())
-            return refused;
-        auto id = string_arg(args, "id");
-        if (!id)
-            return fail(id.error().message);
-        for (const auto& child : entry.items)
-            if (child.entry->id == id.value())
-                return reply(describe(child));
-        return reply(Json());
-    }
-    if (command == "text" || command == "set_text") {
-        if (entry.kind == MenuKind::Menu)
-            return fail("a menu has no text");
-        if (command == "text")
-            return reply(entry.text);
-        auto text = string_arg(args, "text");
-        if (!text)
-            return fail(text.error().message);
-        entry.text = text.release_value();
-        return reply(Json());
-    }
-    if (command == "is_enabled")
-        return reply(entry.enabled);
-    if (command == "set_enabled") {
-        auto enabled = bool_arg(args, "enabled");
-        if (!enabled)
-            return fail(enabled.error().message);
-        entry.enabled = enabled.value();
-        return reply(Json());
-    }
-    if (command == "is_checked" || command == "set_checked") {
-        if (entry.kind != MenuKind::Check)
-            return fail("only check items are checked");
-        if (command == "is_checked")
-            return reply(entry.checked);
-        auto checked = bool_arg(args, "checked");
-        if (!checked)
-            return fail(checked.error().message);
-        entry.checked = checked.value();
-        return reply(Json());
-    }
-    if (command == "set_accelerator") {
-        const Json* accelerator = args.find("accelerator");
-        if (!accelerator || !(accelerator->is_null() || accelerator->is_string()))
-            return fail("invalid args `accelerator`: expected a text or null");
-        entry.accelerator = accelerator->is_null() ? std::nullopt : std::optional(*accelerator->as_string());
-        return reply(Json());
-    }
-    if (command == "set_icon") {
-        if (entry.kind != MenuKind::Icon)
-            return fail("only icon items have an icon");
-        const Json* icon = args.find("icon");
-        if (!icon || icon->is_null()) {
-            entry.icon = nullptr;
-            return reply(Json());
-        }
-        const auto rid = json_u32(icon);
-        auto image = rid ? m_table->get_as<Image>(*rid) : nullptr;
-        if (!image)
-            return fail("invalid args `icon`: expected an image rid or null");
-        entry.icon = std::move(image);
-        return reply(Json());
-    }
-
-    // popup, set_as_window_menu, set_as_app_menu
+CommandResult MenuCommands::show(const Call& call, MenuEntry& entry) {
     if (entry.kind != MenuKind::Menu && entry.kind != MenuKind::Submenu)
         return fail("only menus and submenus can be shown");
     if (!m_platform)
         return fail("menus are not available");
-    const std::string window = optional_string_arg(args, "window").value_or(call.caller.window_label);
-    Result<void> shown = ok();
-    if (command == "popup") {
+    const std::string window = optional_string_arg(call.args, "window").value_or(call.caller.window_label);
+    if (call.command == "popup") {
         std::optional<PixelPosition> at;
-        if (const Json* position = args.find("at"); position && !position->is_null()) {
+        if (const Json* position = call.args.find("at"); position && !position->is_null()) {
             const auto x = json_i64(position->find("x"));
             const auto y = json_i64(position->find("y"));
             if (!x || !y || *x < INT32_MIN || *x > INT32_MAX || *y < INT32_MIN || *y > INT32_MAX)
                 return fail("invalid args `at`: expected {\"x\",\"y\"}");
             at = PixelPosition{static_cast<std::int32_t>(*x), static_cast<std::int32_t>(*y)};
         }
-        shown = m_platform->popup(snapshot(entry), window, at);
-    } else if (command == "set_as_window_menu") {
-        shown = m_platform->set_window_menu(snapshot(entry), window);
+        TRY(m_platform->popup(snapshot(entry), window, at));
+    } else if (call.command == "set_as_window_menu") {
+        TRY(m_platform->set_window_menu(snapshot(entry), window));
     } else {
-        shown = m_platform->set_app_menu(snapshot(entry));
+        TRY(m_platform->set_app_menu(snapshot(entry)));
     }
-    if (!shown)
-        return fail(shown.error().message);
     return reply(Json());
+}
+
+const MenuCommands::Table<MenuCommands::FreeCommand>& MenuCommands::free_commands() {
+    static const Table<FreeCommand> table = {
+        {"new",
+         [](MenuCommands& self, const Call& call) -> CommandResult {
+             return reply(self.describe(TRY(self.entry_from(call.args, 0))));
+         }},
+        {"create_default",
+         [](MenuCommands& self, const Call&) -> CommandResult {
+             return reply(self.describe(TRY(self.entry_from(default_menu(), 0))));
+         }},
+        // macOS only: nothing to do here
+        {"set_as_help_menu_for_nsapp", [](MenuCommands&, const Call&) { return reply(Json()); }},
+        {"set_as_windows_menu_for_nsapp", [](MenuCommands&, const Call&) { return reply(Json()); }},
+    };
+    return table;
+}
+
+const MenuCommands::Table<MenuCommands::EntryCommand>& MenuCommands::entry_commands() {
+    static const Table<EntryCommand> table = {
+        {"append", [](MenuCommands& self, const Call& call,
+                      MenuEntry& entry) { return self.insert_items(call, entry, entry.items.size()); }},
+        {"prepend", [](MenuCommands& self, const Call& call,
+                       MenuEntry& entry) { return self.insert_items(call, entry, 0); }},
+        {"insert",
+         [](MenuCommands& self, const Call& call, MenuEntry& entry) -> CommandResult {
+             const auto position = TRY(u32_arg(call.args, "position"));
+             if (position > entry.items.size())
+                 return fail("position " + std::to_string(position) + " is past the end of the menu");
+             return self.insert_items(call, entry, position);
+         }},
+        {"remove",
+         [](MenuCommands&, const Call& call, MenuEntry& entry) -> CommandResult {
+             TRY(require_container(entry));
+             const Json* item = call.args.find("item");
+             auto rid = item ? u32_arg(*item, "rid") : u32_arg(call.args, "item");
+             if (!rid)
+                 return fail("invalid args `item`: expected {\"rid\"}");
+             for (auto it = entry.items.begin(); it != entry.items.end(); ++it)
+                 if (it->rid == rid.value()) {
+                     entry.items.erase(it);
+                     return reply(Json());
+                 }
+             return fail("the menu holds no item " + std::to_string(rid.value()));
+         }},
+        {"remove_at",
+         [](MenuCommands& self, const Call& call, MenuEntry& entry) -> CommandResult {
+             TRY(require_container(entry));
+             const auto position = TRY(u32_arg(call.args, "position"));
+             if (position >= entry.items.size())
+                 return reply(Json());
+             const auto it = entry.items.begin() + position;
+             Json removed = self.describe(*it);
+             entry.items.erase(it);
+             return reply(std::move(removed));
+         }},
+        {"items",
+         [](MenuCommands& self, const Call&, MenuEntry& entry) -> CommandResult {
+             TRY(require_container(entry));
+             Json list = Json::array();
+             for (const auto& child : entry.items)
+                 list.push(self.describe(child));
+             return reply(std::move(list));
+         }},
+        {"get",
+         [](MenuCommands& self, const Call& call, MenuEntry& entry) -> CommandResult {
+             TRY(require_container(entry));
+             const auto id = TRY(string_arg(call.args, "id"));
+             for (const auto& child : entry.items)
+                 if (child.entry->id == id)
+                     return reply(self.describe(child));
+             return reply(Json());
+         }},
+        {"text",
+         [](MenuCommands&, const Call&, MenuEntry& entry) -> CommandResult {
+             if (entry.kind == MenuKind::Menu)
+                 return fail("a menu has no text");
+             return reply(entry.text);
+         }},
+        {"set_text",
+         [](MenuCommands&, const Call& call, MenuEntry& entry) -> CommandResult {
+             if (entry.kind == MenuKind::Menu)
+                 return fail("a menu has no text");
+             entry.text = TRY(string_arg(call.args, "text"));
+             return reply(Json());
+         }},
+        {"is_enabled", [](MenuCommands&, const Call&, MenuEntry& entry) { return reply(entry.enabled); }},
+        {"set_enabled",
+         [](MenuCommands&, const Call& call, MenuEntry& entry) -> CommandResult {
+             entry.enabled = TRY(bool_arg(call.args, "enabled"));
+             return reply(Json());
+         }},
+        {"is_checked",
+         [](MenuCommands&, const Call&, MenuEntry& entry) -> CommandResult {
+             if (entry.kind != MenuKind::Check)
+                 return fail("only check items are checked");
+             return reply(entry.checked);
+         }},
+        {"set_checked",
+         [](MenuCommands&, const Call& call, MenuEntry& entry) -> CommandResult {
+             if (entry.kind != MenuKind::Check)
+                 return fail("only check items are checked");
+             entry.checked = TRY(bool_arg(call.args, "checked"));
+             return reply(Json());
+         }},
+        {"set_accelerator",
+         [](MenuCommands&, const Call& call, MenuEntry& entry) -> CommandResult {
+             const Json* accelerator = call.args.find("accelerator");
+             if (!accelerator || !(accelerator->is_null() || accelerator->is_string()))
+                 return fail("invalid args `accelerator`: expected a text or null");
+             entry.accelerator =
+                 accelerator->is_null() ? std::nullopt : std::optional(*accelerator->as_string());
+             return reply(Json());
+         }},
+        {"set_icon",
+         [](MenuCommands& self, const Call& call, MenuEntry& entry) -> CommandResult {
+             if (entry.kind != MenuKind::Icon)
+                 return fail("only icon items have an icon");
+             const Json* icon = call.args.find("icon");
+             if (!icon || icon->is_null()) {
+                 entry.icon = nullptr;
+                 return reply(Json());
+             }
+             const auto rid = json_u32(icon);
+             auto image = rid ? self.m_table->get_as<Image>(*rid) : nullptr;
+             if (!image)
+                 return fail("invalid args `icon`: expected an image rid or null");
+             entry.icon = std::move(image);
+             return reply(Json());
+         }},
+        {"popup",
+         [](MenuCommands& self, const Call& call, MenuEntry& entry) { return self.show(call, entry); }},
+        {"set_as_window_menu",
+         [](MenuCommands& self, const Call& call, MenuEntry& entry) { return self.show(call, entry); }},
+        {"set_as_app_menu",
+         [](MenuCommands& self, const Call& call, MenuEntry& entry) { return self.show(call, entry); }},
+    };
+    return table;
+}
+
+std::optional<CommandResult> MenuCommands::handle(const Call& call) {
+    if (const auto it = free_commands().find(call.command); it != free_commands().end())
+        return it->second(*this, call);
+    const auto it = entry_commands().find(call.command);
+    if (it == entry_commands().end())
+        return std::nullopt;
+    const auto target = TRY(entry_arg(call.args));
+    return it->second(*this, call, *target);
 }
 
 }  // namespace orvane::access

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +83,16 @@ public:
     std::optional<CommandResult> handle(const Call& call) override;
 
 private:
+    // Name → handler: commands that make entries, and commands on an existing entry {"rid"}.
+    using FreeCommand = CommandResult (*)(MenuCommands&, const Call&);
+    using EntryCommand = CommandResult (*)(MenuCommands&, const Call&, MenuEntry&);
+    template <class Handler>
+    using Table = std::map<std::string_view, Handler, std::less<>>;
+    static const Table<FreeCommand>& free_commands();
+    static const Table<EntryCommand>& entry_commands();
+
+    CommandResult insert_items(const Call& call, MenuEntry& entry, std::size_t position);
+    CommandResult show(const Call& call, MenuEntry& entry);
     Result<MenuEntry::Child> entry_from(const Json& descriptor, std::size_t depth);
     Result<std::vector<MenuEntry::Child>> entries_from(const Json& args, std::size_t depth);
     Result<std::shared_ptr<MenuEntry>> entry_arg(const Json& args) const;

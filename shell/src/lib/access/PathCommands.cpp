@@ -186,8 +186,8 @@ Result<std::vector<std::string>> paths_arg(const Json& args) {
 }
 
 Result<std::string> path_arg(const Json& args) {
-    auto path = string_arg(args, "path");
-    if (path && has_nul(path.value()))
+    auto path = TRY(string_arg(args, "path"));
+    if (has_nul(path))
         return Error::from_message("invalid args `path`: the path holds a NUL character");
     return path;
 }
@@ -288,34 +288,26 @@ Result<std::string> PathEnvironment::directory(std::string_view name) const {
 std::optional<CommandResult> PathCommands::handle(const Call& call) {
     const std::string_view command = call.command;
     if (command == "join" || command == "resolve") {
-        auto paths = paths_arg(call.args);
-        if (!paths)
-            return fail(paths.error().message);
-        return reply(command == "join" ? path_join(paths.value()) : path_resolve(paths.value(), m_env.cwd));
+        auto paths = TRY(paths_arg(call.args));
+        return reply(command == "join" ? path_join(paths) : path_resolve(paths, m_env.cwd));
     }
     if (command == "resolve_directory") {
-        auto name = string_arg(call.args, "directory");
-        if (!name)
-            return fail(name.error().message);
-        auto base = m_env.directory(name.value());
-        if (!base)
-            return fail(base.error().message);
+        auto name = TRY(string_arg(call.args, "directory"));
+        auto base = TRY(m_env.directory(name));
         const auto child = optional_string_arg(call.args, "path");
         if (!child || child->empty())
-            return reply(base.value());
+            return reply(base);
         if (has_nul(*child))
             return fail("invalid args `path`: the path holds a NUL character");
-        const std::string parts[] = {base.value(), *child};
+        const std::string parts[] = {base, *child};
         return reply(path_join(parts));
     }
     if (command != "basename" && command != "dirname" && command != "extname" && command != "normalize" &&
         command != "is_absolute")
         return std::nullopt;
 
-    auto path = path_arg(call.args);
-    if (!path)
-        return fail(path.error().message);
-    const std::string& p = path.value();
+    auto path = TRY(path_arg(call.args));
+    const std::string& p = path;
     if (command == "basename")
         return reply(path_basename(p, optional_string_arg(call.args, "ext").value_or("")));
     if (command == "dirname")

@@ -30,11 +30,9 @@ std::size_t ResourceTable::size() const {
 std::optional<CommandResult> ResourcesCommands::handle(const Call& call) {
     if (call.command != "close")
         return std::nullopt;
-    auto rid = u32_arg(call.args, "rid");
-    if (!rid)
-        return fail(rid.error().message);
-    if (!m_table->close(rid.value()))
-        return fail("resource not found: " + std::to_string(rid.value()));
+    auto rid = TRY(u32_arg(call.args, "rid"));
+    if (!m_table->close(rid))
+        return fail("resource not found: " + std::to_string(rid));
     return reply(Json());
 }
 
@@ -65,54 +63,38 @@ Result<std::string> bytes_arg(const Call& call, std::string_view name) {
 std::optional<CommandResult> ImageCommands::handle(const Call& call) {
     const std::string_view command = call.command;
     auto add = [&](Result<std::shared_ptr<Image>> image) -> CommandResult {
-        if (!image)
-            return fail(image.error().message);
-        return reply(m_table->add(image.release_value()));
+        return reply(m_table->add(TRY(std::move(image))));
     };
     auto add_decoded = [&](Result<DecodedImage> decoded) -> CommandResult {
-        if (!decoded)
-            return fail(decoded.error().message);
-        DecodedImage d = decoded.release_value();
+        DecodedImage d = TRY(std::move(decoded));
         return add(Image::create(std::move(d.rgba), d.width, d.height));
     };
 
     if (command == "new") {
-        auto rgba = bytes_arg(call, "rgba");
-        if (!rgba)
-            return fail(rgba.error().message);
-        auto width = u32_arg(call.args, "width");
-        if (!width)
-            return fail(width.error().message);
-        auto height = u32_arg(call.args, "height");
-        if (!height)
-            return fail(height.error().message);
-        return add(Image::create(rgba.release_value(), width.value(), height.value()));
+        auto rgba = TRY(bytes_arg(call, "rgba"));
+        auto width = TRY(u32_arg(call.args, "width"));
+        auto height = TRY(u32_arg(call.args, "height"));
+        return add(Image::create(std::move(rgba), width, height));
     }
     if (command == "from_bytes") {
         if (!m_decoder)
             return fail("image decoding is not available");
-        auto bytes = bytes_arg(call, "bytes");
-        if (!bytes)
-            return fail(bytes.error().message);
-        return add_decoded(m_decoder->decode(bytes.value()));
+        auto bytes = TRY(bytes_arg(call, "bytes"));
+        return add_decoded(m_decoder->decode(bytes));
     }
     if (command == "from_path") {
         if (!m_decoder)
             return fail("image decoding is not available");
-        auto path = string_arg(call.args, "path");
-        if (!path)
-            return fail(path.error().message);
-        if (path.value().find('\0') != std::string::npos)
+        auto path = TRY(string_arg(call.args, "path"));
+        if (path.find('\0') != std::string::npos)
             return fail("invalid args `path`: the path holds a NUL character");
-        return add_decoded(m_decoder->decode_file(path.value()));
+        return add_decoded(m_decoder->decode_file(path));
     }
     if (command == "rgba" || command == "size") {
-        auto rid = u32_arg(call.args, "rid");
-        if (!rid)
-            return fail(rid.error().message);
-        auto image = m_table->get_as<Image>(rid.value());
+        auto rid = TRY(u32_arg(call.args, "rid"));
+        auto image = m_table->get_as<Image>(rid);
         if (!image)
-            return fail("image not found: " + std::to_string(rid.value()));
+            return fail("image not found: " + std::to_string(rid));
         if (command == "rgba")
             return reply_bytes(image->rgba());
         return reply(Json::object().set("width", image->width()).set("height", image->height()));

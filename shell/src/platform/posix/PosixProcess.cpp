@@ -81,11 +81,12 @@ Result<std::unique_ptr<PosixChildProcess>> spawn_process(const SpawnOptions& opt
     int rc = 0;
     if (!options.working_dir.empty())
         rc = posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());
-    // The child starts with no blocked signals and SIGPIPE at its default, whatever the UI set.
+    // The child starts like any program: no blocked signals and every disposition at its
+    // default. The shell ignores SIGPIPE for its own log lines; a backend that inherited that
+    // would not die when its output's reader goes away. (SIGKILL and SIGSTOP are skipped.)
     sigset_t empty, defaults;
     sigemptyset(&empty);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
     if (rc == 0)
         rc = posix_spawnattr_setsigmask(&attr, &empty);
     if (rc == 0)

@@ -23,6 +23,7 @@ public:
     // waitpid until the child has ended. After terminate(), waits at most kTermGrace
     // before sending SIGKILL, so the exit cannot hang on a child that ignores SIGTERM.
     void wait() override;
+    bool has_exited() override { return try_reap(); }
 
     pid_t pid() const { return m_pid; }
     // The raw waitpid status once reaped.
@@ -40,8 +41,9 @@ private:
     std::optional<int> m_status;
 };
 
-// posix_spawn of program + args in working_dir, environment and stdio inherited, signal mask
-// and SIGPIPE reset. A failing chdir or exec comes back as the error: "<description> (os error N)".
+// posix_spawn of program + args in working_dir, environment and stdio inherited; every signal
+// at its default and none blocked, whatever the shell set for itself. A failing chdir or exec comes back as
+// the error: "<description> (os error N)".
 Result<std::unique_ptr<PosixChildProcess>> spawn_process(const SpawnOptions& options);
 
 // One blocking TCP connect to host:port, closed at once.

@@ -1,3 +1,4 @@
+import { sendJson } from "@/shared/api/http";
 import { PLATFORM_BASE_URL } from "@/shared/account";
 import { DEFAULT_COPYRIGHT, FILING_NUMBER } from "@/shared/constants";
 import type { ToolIcon } from "./toolIcon";
@@ -131,7 +132,10 @@ function writeCache(config: PlatformConfig) {
 
 async function fetchEnvelope(): Promise<{ ok: true; body: unknown } | { ok: false }> {
   try {
-    const response = await fetch(PLATFORM_BASE_URL + CONFIG_PATH, { cache: "no-store", credentials: "omit" });
+    const response = await sendJson(PLATFORM_BASE_URL + CONFIG_PATH, {
+      cache: "no-store",
+      credentials: "omit",
+    });
     if (!response.ok) return { ok: false };
     return { ok: true, body: JSON.parse(await response.text()) };
   } catch {

@@ -70,7 +70,7 @@ export function UploadTab({ doCreate, stack, setStack, designSystem }: UploadTab
       {!hasFiles && recording.state === ScreenRecorderState.INITIAL && (
         <>
           <EmptyDropArea onFiles={addFiles} />
-          <div className="flex items-center gap-3 text-xs text-zinc-400 dark:text-zinc-500">
+          <div className="flex items-center gap-3 text-xs text-zinc-500">
             <span className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />或
             <span className="h-px flex-1 bg-zinc-200 dark:bg-zinc-800" />
           </div>

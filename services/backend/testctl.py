@@ -1,22 +1,28 @@
-"""Test control: the scenario queue, answers forced on HTTP routes and the request log.
+"""Test control: the scenario queue, answers forced on HTTP routes, the request log, and the
+`/__test__/` routes over them.
 
-Enabled only when ORVANE_TEST_CONTROL=1 is set in the environment: the backend answers any
-origin, so an open log or scenario switch would let any web page read what the user sent or
-break their sessions."""
+Only with `server.py --test-control`: the backend answers any origin, so an open log or scenario
+switch would let any web page read what the user sent or break their sessions. The shell's launch
+(`-m uvicorn main:app`) never has it."""
 
 from __future__ import annotations
 
 import fnmatch
 import hashlib
 import json
-import os
 import re
 import time
 from collections import deque
 from dataclasses import dataclass, field
 from typing import Any
 
-ENV_SWITCH = "ORVANE_TEST_CONTROL"
+from starlette.requests import Request
+from starlette.responses import JSONResponse, Response
+from starlette.routing import Route
+
+from api import json_body
+from errors import ApiError
+from scenarios import ScenarioError, parse_scenario
 
 # Strings longer than this are shortened in the log (data URLs of screenshots and videos).
 LOG_STRING_LIMIT = 20_000
@@ -25,10 +31,6 @@ MAX_HTTP_ENTRIES = 1_000
 MAX_SOCKET_ENTRIES = 300
 
 SECRET_NAME = re.compile(r"api_?key|token|secret|password|authorization|cookie", re.IGNORECASE)
-
-
-def enabled_from_env() -> bool:
-    return os.environ.get(ENV_SWITCH, "").strip() in ("1", "true", "yes", "on")
 
 
 def _redacted(value: Any) -> Any:
@@ -211,3 +213,36 @@ class TestControl:
         return {"http": list(self.http_log), "sockets": list(self.socket_log),
                 "pendingScenarios": sum(1 for _ in self.scenarios),
                 "pendingOverrides": len(self.overrides)}
+
+
+def routes(control: TestControl, design_systems) -> list[Route]:
+    """The `/__test__/` routes; `design_systems` is emptied by the reset too."""
+
+    async def scenario(request: Request) -> Response:
+        try:
+            queued = control.queue_scenario(parse_scenario(await json_body(request)))
+        except ScenarioError as exc:
+            raise ApiError(422, str(exc)) from None
+        return JSONResponse({"ok": True, "queued": queued})
+
+    async def respond(request: Request) -> Response:
+        try:
+            control.add_override(parse_override(await json_body(request)))
+        except ControlError as exc:
+            raise ApiError(422, str(exc)) from None
+        return JSONResponse({"ok": True, "pending": len(control.overrides)})
+
+    async def reset(request: Request) -> Response:
+        control.reset()
+        design_systems.reset()
+        return JSONResponse({"ok": True})
+
+    async def log(request: Request) -> Response:
+        return JSONResponse(control.snapshot())
+
+    return [
+        Route("/__test__/scenario", scenario, methods=["POST"]),
+        Route("/__test__/respond", respond, methods=["POST"]),
+        Route("/__test__/reset", reset, methods=["POST"]),
+        Route("/__test__/log", log, methods=["GET"]),
+    ]

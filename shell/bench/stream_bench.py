@@ -1,0 +1,248 @@
+"""Streaming without jank: the generator page while the stand-in streams its "stream-bench"
+scenario (four options of about 60 KB, 3,000 chunks of 80 characters) at 100 and 200 chunks/s
+and as fast as the socket takes them. Not a test: it prints figures and budgets, fails nothing.
+
+Two programs: Debian's Chromium (through Playwright, stream_chromium.mjs) on the interface served
+over loopback by the asset server, and the real program (the bench build) through WebKitWebDriver.
+Both under one Xvfb, against one backend: services/backend's main:app wrapped by
+stream_backend.py, which knows the wall-clock times of the first and last chunk it sent.
+
+Per run: the longest main-thread task and the share of the stream (first chunk sent to the last
+code on screen) spent in tasks over 50 ms, from Chromium's longtask entries; in both programs
+also from gaps between animation frames over 50 ms (WebKit has no longtask entries); and the time
+from the backend's last chunk to the frame in which every option shows its last code.
+Budgets: no task over 50 ms; the last code on screen within 250 ms of the last chunk.
+Run inside scripts/netns.sh: it takes 127.0.0.1:7001."""
+import argparse
+import json
+import os
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(ROOT / "shell" / "tests" / "e2e"))
+import webdriver  # noqa: E402
+
+BACKEND = "http://127.0.0.1:7001"
+RATES = [("100/s", 40), ("200/s", 20), ("unlimited", 0)]  # one chunk of each of 4 options per round
+if os.environ.get("STREAM_RATES"):  # e.g. STREAM_RATES=unlimited for a quick look
+    RATES = [r for r in RATES if r[0] in os.environ["STREAM_RATES"].split(",")]
+SETTING = {"isTermOfServiceAccepted": True, "numVariants": 4, "openAiApiKey": "sk-bench"}
+TASK_BUDGET_MS = 50
+SCREEN_BUDGET_MS = 250
+
+
+def port_open(port):
+    with socket.socket() as s:
+        s.settimeout(0.3)
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout, what, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def call(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(BACKEND + path, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=30) as r:
+        return json.loads(r.read() or b"null")
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
+                             "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        return xvfb, ":" + f.readline().strip()
+
+
+def blocked(spans, start, end):
+    """(longest, summed overlap with [start, end]) of (start, duration) spans."""
+    longest, total = 0.0, 0.0
+    for at, duration in spans:
+        overlap = min(end, at + duration) - max(start, at)
+        if overlap > 0:
+            longest = max(longest, duration)
+            total += overlap
+    return longest, total
+
+
+def figures(result):
+    probe, chunks = result["probe"], result["chunks"]
+    start, end = chunks["firstMs"], probe["doneAt"]
+    window = max(end - start, 1e-9)
+    out = {"chunks": chunks["count"], "stream ms": window, "to screen ms": end - chunks["lastMs"]}
+    gap_longest, gap_total = blocked(probe["gaps"], start, end)
+    out["gap max ms"], out["gap share"] = gap_longest, gap_total / window
+    if probe["hasLongTask"]:
+        task_longest, task_total = blocked(probe["tasks"], start, end)
+        out["task max ms"], out["task share"] = task_longest, task_total / window
+    return out
+
+
+def run_chromium(bin_dir, env, runs):
+    port = free_port()
+    server = subprocess.Popen([str(bin_dir / "orvane-asset-server"), "--port", str(port)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: port_open(port), 10, "the asset server")
+        with tempfile.NamedTemporaryFile("w", suffix=".json") as config:
+            json.dump({"url": f"http://127.0.0.1:{port}/tools/pictoloom", "backend": BACKEND, "setting": SETTING,
+                       "frontendPackage": str(ROOT / "frontend" / "package.json"),
+                       "runs": [{"rate": name, "delayMs": delay} for name, delay in RATES for _ in range(runs)]},
+                      config)
+            config.flush()
+            out = subprocess.run(["node", str(HERE / "stream_chromium.mjs"), config.name], env=env,
+                                 capture_output=True, text=True, timeout=900)
+        if out.returncode != 0:
+            raise RuntimeError("chromium run failed:\n" + out.stderr[-2000:])
+        return [json.loads(line) for line in out.stdout.splitlines() if line.startswith("{")]
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def run_webkit(bin_dir, env, runs):
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(env, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
+                   XDG_CONFIG_HOME=f"{home}/config")
+        inspector = free_port()
+        program = subprocess.Popen([str(bin_dir / "orvane-ai-bench"), "--automation"],
+                                   env=dict(env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}"),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        driver_port = free_port()
+        driver = subprocess.Popen(["WebKitWebDriver", f"--port={driver_port}", f"--target=127.0.0.1:{inspector}"],
+                                  env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        base = f"http://127.0.0.1:{driver_port}"
+        try:
+            wait_for(lambda: port_open(driver_port), 10, "the WebDriver")
+
+            def session():
+                try:
+                    return webdriver.new_session(base, {}, timeout=30)
+                except (OSError, webdriver.WebDriverError):
+                    return None
+            s = wait_for(session, 60, "a WebDriver session", interval=0.3)
+            s.set_script_timeout(30000)
+            url = "orvane://localhost/tools/pictoloom"
+            s.navigate(url)
+            s.execute("localStorage.setItem('setting', arguments[0])", json.dumps(SETTING))
+            probe = (HERE / "stream_probe.js").read_text()
+            start = (HERE / "stream_start.js").read_text()
+            results = []
+            for name, delay in RATES:
+                for _ in range(runs):
+                    call("POST", "/__test__/scenario", {"preset": "stream-bench", "delayMs": delay})
+                    call("POST", "/__bench__/reset")
+                    s.navigate(url)
+                    wait_for(lambda: s.execute("return !!document.querySelector('main textarea')"), 30,
+                             "the generator page")
+                    s.execute("eval(arguments[0])", probe)
+                    started = s.execute("return eval(arguments[0])", start)
+                    if started != "started":
+                        raise RuntimeError(started)
+                    wait_for(lambda: s.execute("return window.__streamProbe.doneAt !== null"), 180,
+                             "the last code on screen", interval=0.25)
+                    time.sleep(0.6)
+                    results.append({"rate": name, "delayMs": delay,
+                                    "probe": s.execute("return window.__streamProbe"),
+                                    "chunks": call("GET", "/__bench__/chunks")})
+            s.delete()
+            return results
+        finally:
+            driver.kill()
+            driver.wait()
+            if program.poll() is None:
+                program.send_signal(signal.SIGTERM)
+                try:
+                    program.wait(30)
+                except subprocess.TimeoutExpired:
+                    program.kill()
+                    program.wait()
+
+
+def report(label, results):
+    print(f"\n{label}")
+    print(f"{'rate':<10} {'chunks':>6} {'stream ms':>10} {'task max':>9} {'task share':>11} {'gap max':>8} "
+          f"{'gap share':>10} {'to screen':>10}  budgets")
+    for name, _ in RATES:
+        rows = [figures(r) for r in results if r["rate"] == name]
+        if not rows:
+            continue
+
+        def med(key):
+            values = [row[key] for row in rows if key in row]
+            return statistics.median(values) if values else None
+
+        def cell(key, width, percent=False):
+            value = med(key)
+            if value is None:
+                return f"{'n/a':>{width}}"
+            return f"{value * 100:>{width - 1}.1f}%" if percent else f"{value:>{width}.0f}"
+        longest = med("task max ms") if med("task max ms") is not None else med("gap max ms")
+        verdicts = ["tasks " + ("within" if longest <= TASK_BUDGET_MS else "OVER"),
+                    "screen " + ("within" if med("to screen ms") <= SCREEN_BUDGET_MS else "OVER")]
+        print(f"{name:<10} {med('chunks'):>6.0f} {cell('stream ms', 10)} {cell('task max ms', 9)} "
+              f"{cell('task share', 11, True)} {cell('gap max ms', 8)} {cell('gap share', 10, True)} "
+              f"{cell('to screen ms', 10)}  {', '.join(verdicts)}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin-dir", default=str(ROOT / "build" / "shell"))
+    parser.add_argument("--runs", type=int, default=1)
+    args = parser.parse_args()
+    bin_dir = Path(args.bin_dir)
+    if port_open(7001):
+        sys.exit("stream bench: 127.0.0.1:7001 is taken; run inside scripts/netns.sh")
+
+    xvfb, display = start_xvfb()
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "WEBKIT_", "DBUS_"))}
+    env.update(DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+    backend = subprocess.Popen(["/usr/bin/python3", "-m", "uvicorn", "stream_backend:app", "--app-dir", str(HERE),
+                                "--host", "127.0.0.1", "--port", "7001"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: port_open(7001), 30, "the bench backend")
+        chromium = run_chromium(bin_dir, env, args.runs)
+        webkit = run_webkit(bin_dir, env, args.runs)
+    finally:
+        backend.terminate()
+        backend.wait()
+        xvfb.terminate()
+        xvfb.wait()
+    print(f"\nstreaming: 4 options x 60 KB in 80-character chunks, medians of {args.runs} run(s) per rate; "
+          f"ms, shares of the stream (first chunk sent to last code on screen); budgets: tasks <= "
+          f"{TASK_BUDGET_MS} ms, last code on screen <= {SCREEN_BUDGET_MS} ms after the last chunk")
+    report("Chromium (Playwright), interface over loopback", chromium)
+    report("the program (WebKitGTK, WebDriver): no longtask entries, gaps between frames only", webkit)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,46 @@
+// The Chromium half of the streaming bench (stream_bench.py runs it): Debian's Chromium through
+// Playwright against the interface served over loopback and the bench backend on 7001.
+//   node stream_chromium.mjs <config.json>    prints one JSON line per run
+import { createRequire } from "node:module";
+import { readFileSync } from "node:fs";
+
+const config = JSON.parse(readFileSync(process.argv[2], "utf8"));
+const require = createRequire(config.frontendPackage);
+const { chromium } = require("playwright-core");
+const probe = readFileSync(new URL("./stream_probe.js", import.meta.url), "utf8");
+const start = readFileSync(new URL("./stream_start.js", import.meta.url), "utf8");
+
+const post = (path, body) =>
+  fetch(config.backend + path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  }).then((r) => r.json());
+
+const browser = await chromium.launch({
+  executablePath: "/usr/bin/chromium",
+  headless: false,
+  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", "--window-size=1440,900"],
+});
+try {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript((setting) => localStorage.setItem("setting", setting), JSON.stringify(config.setting));
+  const page = await context.newPage();
+  for (const run of config.runs) {
+    await post("/__test__/scenario", { preset: "stream-bench", delayMs: run.delayMs });
+    await post("/__bench__/reset");
+    await page.goto(config.url, { waitUntil: "load" });
+    await page.waitForSelector("main textarea");
+    await page.evaluate(probe);
+    const started = await page.evaluate(start);
+    if (started !== "started") throw new Error(started);
+    await page.waitForFunction(() => window.__streamProbe.doneAt !== null, null, { timeout: 180_000, polling: 250 });
+    await page.waitForTimeout(600);
+    const result = await page.evaluate(() => window.__streamProbe);
+    const chunks = await fetch(config.backend + "/__bench__/chunks").then((r) => r.json());
+    console.log(JSON.stringify({ ...run, probe: result, chunks }));
+  }
+} finally {
+  await browser.close();
+}
