@@ -99,7 +99,9 @@ test("four streamed options fill four tiles live and Alt+3 picks the third", asy
   await generate(generator, "four");
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(4);
   await expect(strip(page).getByRole("button")).toHaveCount(4);
-  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", { timeout: 20_000 });
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", {
+    timeout: 20_000,
+  });
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(0);
   await page.keyboard.press("Alt+Digit3");
   await expect(tile(page, 3)).toHaveAttribute("aria-pressed", "true");
