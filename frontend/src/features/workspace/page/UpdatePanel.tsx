@@ -1,4 +1,5 @@
 import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import type { DesignSystemSelectProps } from "../designSystems/DesignSystemSelect";
 import { useAppStore } from "../stores/appStore";
 import { useProjectStore } from "../stores/projectStore";
@@ -103,7 +104,8 @@ export function UpdatePanel({
           focusKey={`${appState}:${variant?.status}`}
         />
       )}
-      <ImageLightbox image={enlarged} onClose={() => setEnlarged(null)} />
+      {/* Over the whole page: the side column's own layer sits under the top bar. */}
+      {createPortal(<ImageLightbox image={enlarged} onClose={() => setEnlarged(null)} />, document.body)}
     </div>
   );
 }
