@@ -18,10 +18,10 @@ test("a description turns into two streamed options and the phase reaches CODE_R
   await backend.queueScenario({ preset: "two-options" });
   await generator.generateFromText("A landing page for a bakery");
 
-  await expect(generator.phase()).toHaveText("CODE_READY");
+  await expect(generator.phase()).toHaveAttribute("data-app-state", "CODE_READY");
   for (const n of [1, 2]) {
-    await expect(generator.code(n)).toContainText(`<h1 id="title">Option ${n}</h1>`);
-    await expect(generator.status(n)).toHaveText("complete");
+    await expect(await generator.code(n)).toContainText(`<h1 id="title">Option ${n}</h1>`);
+    await generator.expectStatus(n, "complete");
   }
 
   const [socket] = await backend.waitForSockets(1);
@@ -41,40 +41,40 @@ test("a description turns into two streamed options and the phase reaches CODE_R
 test("a cancel is seen by the stand-in as a client close with 4333", async ({ generator, backend }) => {
   await backend.queueScenario({ preset: "slow" });
   await generator.generateFromText("A slow page");
-  await expect(generator.code(1)).not.toBeEmpty();
+  await expect(await generator.code(1)).not.toBeEmpty();
 
   await generator.cancel();
 
   await generator.expectCancelled();
-  await expect(generator.phase()).toHaveText("INITIAL");
+  await expect(generator.phase()).toHaveAttribute("data-app-state", "INITIAL");
   await expect(generator.option(1)).toHaveCount(0);
   const socket = await backend.waitForClosedSocket(0);
   expect(socket).toMatchObject({ closedBy: "client", clientCloseCode: 4333 });
 });
 
-test("a second generation started while the first streams leaves the new one intact", async ({
+test("新建 during a generation and a second create leave the new one intact", async ({
   generator,
   backend,
 }) => {
   await backend.queueScenario({ preset: "slow" });
   await backend.queueScenario({ preset: "two-options", delayMs: 60 });
   await generator.generateFromText("The first page");
-  await expect(generator.code(1)).not.toBeEmpty();
+  await expect(await generator.code(1)).not.toBeEmpty();
 
   await generator.generateFromText("The second page");
 
-  await expect(generator.phase()).toHaveText("CODE_READY");
+  await expect(generator.phase()).toHaveAttribute("data-app-state", "CODE_READY");
   await generator.expectCancelled();
   for (const n of [1, 2]) {
-    await expect(generator.status(n)).toHaveText("complete");
-    await expect(generator.code(n)).toContainText(`Option ${n}`);
+    await generator.expectStatus(n, "complete");
+    await expect(await generator.code(n)).toContainText(`Option ${n}`);
   }
   const first = await backend.waitForClosedSocket(0);
   expect(first).toMatchObject({ closedBy: "client", clientCloseCode: 4333 });
   const sockets = await backend.waitForSockets(2);
   expect(sockets[1].request).toMatchObject({ prompt: { text: "The second page" } });
   // The first session's late close (its toast is shown above) must not have reset the new project.
-  await expect(generator.phase()).toHaveText("CODE_READY");
+  await expect(generator.phase()).toHaveAttribute("data-app-state", "CODE_READY");
   await expect(generator.option(2)).toBeVisible();
 });
 
@@ -84,10 +84,10 @@ test("a cancel while the socket is still connecting is a cancel, not a connectio
 }) => {
   await backend.queueScenario({ preset: "two-options", acceptDelayMs: 3_000 });
   await generator.generateFromText("Cancelled before it opened");
-  await expect(generator.phase()).toHaveText("CODING");
+  await expect(generator.phase()).toHaveAttribute("data-app-state", "CODING");
   await generator.cancel();
 
   await generator.expectCancelled();
-  await expect(generator.phase()).toHaveText("INITIAL");
+  await expect(generator.phase()).toHaveAttribute("data-app-state", "INITIAL");
   await expect(generator.generationErrors()).toHaveCount(0);
 });

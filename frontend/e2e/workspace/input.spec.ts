@@ -24,7 +24,7 @@ const RED =
 const BLUE =
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEUAAP+KeNJXAAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC";
 
-const phase = (page: Page) => page.getByTestId("app-state");
+const phase = (page: Page) => page.getByTestId("generator-page");
 
 /** Every message the page sends on its sockets, whole (the stand-in's log shortens long data URLs). */
 async function recordSocketSends(page: Page) {
@@ -63,7 +63,7 @@ test("screenshots dropped from the desktop start a create carrying their data UR
   await expect(page.getByText("已上传截图（2/5）")).toBeVisible();
   await page.getByRole("button", { name: "生成代码" }).click();
 
-  await expect(phase(page)).toHaveText("CODE_READY");
+  await expect(phase(page)).toHaveAttribute("data-app-state", "CODE_READY");
   const [socket] = await backend.waitForSockets(1);
   expect(socket.request).toMatchObject({
     generationType: "create",
@@ -86,7 +86,7 @@ test("a web address is captured by the backend and generated from as a screensho
   await page.getByLabel("网页地址").fill("  https://example.com/pricing ");
   await page.getByLabel("网页地址").press("Enter");
 
-  await expect(phase(page)).toHaveText("CODE_READY");
+  await expect(phase(page)).toHaveAttribute("data-app-state", "CODE_READY");
   const log = await backend.log();
   const capture = log.http.find((e) => e.method === "POST" && e.path === "/api/screenshot");
   expect(capture?.body).toMatchObject({ url: "https://example.com/pricing" });
@@ -115,7 +115,7 @@ test("a real screen recording is handed over as a seekable WebM data URL", async
   expect(Number.isFinite(duration) && duration > 1).toBe(true);
 
   await page.getByRole("button", { name: "生成", exact: true }).click();
-  await expect(phase(page)).toHaveText("CODE_READY");
+  await expect(phase(page)).toHaveAttribute("data-app-state", "CODE_READY");
   const [request] = await sentRequests(page);
   expect(request).toMatchObject({
     inputMode: "video",
@@ -140,15 +140,15 @@ test("a real screen recording is handed over as a seekable WebM data URL", async
   }
 });
 
-test("imported code becomes the first version without any socket", async ({ page, backend }) => {
+test("imported code becomes the first version without any socket", async ({ page, backend, generator }) => {
   await page.getByRole("tab", { name: "导入代码" }).click();
   await page.getByLabel("HTML 代码").fill("<main><h1>Imported</h1></main>");
   await page.getByRole("combobox", { name: "技术栈" }).click();
   await page.getByRole("option", { name: /Vue/ }).click();
   await page.getByRole("button", { name: "导入代码" }).click();
 
-  await expect(phase(page)).toHaveText("CODE_READY");
-  await expect(page.getByTestId("variant-code")).toHaveText("<main><h1>Imported</h1></main>");
+  await expect(phase(page)).toHaveAttribute("data-app-state", "CODE_READY");
+  await expect(await generator.code(1)).toHaveText("<main><h1>Imported</h1></main>");
   expect(await backend.sockets()).toHaveLength(0);
 });
 
@@ -159,7 +159,7 @@ test("a file dropped outside the drop areas is refused, and the page stays", asy
     const dt = new DataTransfer();
     dt.items.add(new File(["<h1>elsewhere</h1>"], "elsewhere.html", { type: "text/html" }));
     const event = new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true });
-    document.querySelector("h1")!.dispatchEvent(event);
+    document.querySelector("[role=tablist]")!.dispatchEvent(event);
     return event.defaultPrevented;
   });
   expect(refused).toBe(true);

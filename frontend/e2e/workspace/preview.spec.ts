@@ -16,18 +16,19 @@ async function generate(page: Page, backend: BackendControl, code: string) {
       { op: "close", code: 1000 },
     ],
   });
-  await page.getByLabel("描述").fill("A page");
+  await page.getByRole("tab", { name: "文字描述" }).click();
+  await page.getByLabel("界面描述").fill("A page");
   await page.getByRole("button", { name: "生成", exact: true }).click();
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
 }
 
 async function sendEdit(page: Page, backend: BackendControl, text: string) {
   const before = (await backend.sockets()).length;
   await backend.queueScenario({ preset: "two-options" });
-  await page.getByLabel("修改指令").fill(text);
-  await page.getByRole("button", { name: "发送修改" }).click();
+  await page.getByLabel("修改说明").fill(text);
+  await page.getByRole("button", { name: "Send" }).click();
   const sockets = await backend.waitForSockets(before + 1);
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
   return sockets[before].request as {
     prompt: { text: string; fullText: string; selectedElementHtml?: string };
   };
@@ -67,7 +68,7 @@ test("a generated page reads none of the interface's storage and cannot navigate
       if (e.data && e.data.probe) (window as unknown as { probe: unknown }).probe = e.data.probe;
     });
   });
-  await expect(page.getByLabel("描述")).toBeVisible();
+  await expect(page.getByRole("tab", { name: "文字描述" })).toBeVisible();
   const before = await page.evaluate(() => ({ ...localStorage }));
   await generate(page, backend, PROBE);
   await expect(preview(page).locator("#title")).toHaveText("Probe");
@@ -118,7 +119,7 @@ test("forged picks are ignored, and a real pick in the sandboxed preview becomes
   const unpicked = await sendEdit(page, backend, "Make it red");
   expect(unpicked.prompt.fullText).toBe("Make it red");
   expect(unpicked.prompt).not.toHaveProperty("selectedElementHtml");
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
 
   // Back on the first version (the edit made a second one), pick the second button.
   await page.getByRole("button", { name: "上一版本" }).click();

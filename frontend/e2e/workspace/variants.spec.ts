@@ -99,7 +99,9 @@ test("four streamed options fill four tiles live and Alt+3 picks the third", asy
   await generate(generator, "four");
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(4);
   await expect(strip(page).getByRole("button")).toHaveCount(4);
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY", { timeout: 20_000 });
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", {
+    timeout: 20_000,
+  });
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(0);
   await page.keyboard.press("Alt+Digit3");
   await expect(tile(page, 3)).toHaveAttribute("aria-pressed", "true");
@@ -114,7 +116,7 @@ test("a failed option shows why, and its retry replays the version's request", a
   await backend.queueScenario({ preset: "variant-error" });
   await backend.queueScenario({ preset: "two-options" });
   await generate(generator, "fails once");
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
   await tile(page, 2).click();
   const failure = page.getByRole("alert").filter({ hasText: "此选项生成失败，原因：" });
   await expect(failure).toContainText("option 2 failed");
@@ -123,7 +125,7 @@ test("a failed option shows why, and its retry replays the version's request", a
   const [first, second] = await backend.waitForSockets(2);
   expect(second.request?.prompt).toEqual(first.request?.prompt);
   expect(second.request?.generationType).toBe("create");
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
 });
 
 test("the image viewer opens a 400 × 300 screenshot 1,000 px wide and zooms up to 1000 %", async ({
@@ -142,7 +144,7 @@ test("the image viewer opens a 400 × 300 screenshot 1,000 px wide and zooms up 
   await backend.queueScenario({ preset: "two-options" });
   await dropFiles(page, "[data-testid=upload-drop-area]", [{ name: "shot.png", type: "image/png", base64 }]);
   await page.getByRole("button", { name: "生成代码" }).click();
-  await expect(page.getByTestId("app-state")).toHaveText("CODE_READY");
+  await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY");
 
   await page.getByRole("button", { name: "查看图片 1" }).click();
   const viewer = page.getByRole("dialog", { name: "图片预览" });

@@ -36,7 +36,8 @@ describe("route table", () => {
 
   it.each([
     ["/", "Orvane AI 管理 · 工具平台"],
-    ["/tools/pictoloom", "Pictoloom"],
+    // A first start: the generator opens under its terms dialog.
+    ["/tools/pictoloom", "欢迎使用Orvane AI 管理"],
     ["/settings", "设置"],
     ["/profile", "尚未登录"],
     ["/help", "常见问题"],
@@ -50,7 +51,7 @@ describe("route table", () => {
 
   it("asks the services through the request layer only", async () => {
     renderAt("/tools/pictoloom");
-    await screen.findByRole("heading", { name: "Pictoloom" }, { timeout: 10_000 });
+    await screen.findByRole("heading", { name: "欢迎使用Orvane AI 管理" }, { timeout: 10_000 });
     await vi.waitFor(() =>
       expect(vi.mocked(sendJson).mock.calls.map(([url]) => url)).toContain(
         "http://127.0.0.1:7001/api/design-systems",

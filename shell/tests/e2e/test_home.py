@@ -20,8 +20,7 @@ def test_home_is_the_first_page_and_its_generator_card_opens_the_generator(shell
     session.execute("document.querySelector('article button').click()")
     wait_until(lambda: session.execute("return location.pathname") == "/tools/pictoloom", 10,
                "the generator's address")
-    wait_until(lambda: session.execute(
-        "return [...document.querySelectorAll('h1, h2')].some(h => h.textContent.includes('Pictoloom'))"),
-        20, "the generator page")
+    wait_until(lambda: session.execute("return !!document.querySelector('[data-testid=generator-page]')"),
+               20, "the generator page")
     assert session.url() == "orvane://localhost/tools/pictoloom"
     assert text_of(session, "article") is None

@@ -68,7 +68,7 @@ def test_a_file_dropped_outside_the_drop_areas_does_not_replace_the_page(shells)
     refused = session.execute("""
         const dt = new DataTransfer();
         dt.items.add(new File(['<title>dropped</title>'], 'dropped.html', {type: 'text/html'}));
-        const target = document.querySelector('h1');
+        const target = document.querySelector('[role=tablist]');
         const over = new DragEvent('dragover', {dataTransfer: dt, bubbles: true, cancelable: true});
         target.dispatchEvent(over);
         const drop = new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true});

@@ -8,6 +8,8 @@ import zipfile
 import pytest
 
 from conftest import BACKEND_PORT, HERE, PYTHON, port_open, wait_until
+from generator_page import accept_terms, generate_from_text, wait_phase
+from generator_page import open_generator as open_start
 
 STAND_IN = HERE.parents[2] / "services" / "backend"
 BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
@@ -56,23 +58,13 @@ def generate(session, code):
            {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
            {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
            {"op": "close", "code": 1000}])
-    session.execute("""
-        const area = document.querySelector('textarea');
-        Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, 'A page');
-        area.dispatchEvent(new Event('input', {bubbles: true}));
-        [...document.querySelectorAll('button')].find(b => b.textContent.trim() === '生成').click();
-    """)
-    wait_until(lambda: session.execute("return document.querySelector('[data-testid=app-state]').textContent")
-               == "CODE_READY", 20, "the generation to finish")
+    generate_from_text(session, "A page")
+    wait_phase(session, "CODE_READY")
 
 
 def open_generator(session):
-    """Moves to the generator inside the loaded interface: no second load of the page, whose start
-    would wait for the first one's storage to be let go."""
-    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
-               "the interface to mount")
-    session.execute("history.pushState({}, '', '/tools/pictoloom'); dispatchEvent(new PopStateEvent('popstate'));")
-    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 30, "the generator page")
+    open_start(session)
+    accept_terms(session)
 
 
 def click_button(session, text):

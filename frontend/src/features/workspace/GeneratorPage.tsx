@@ -1,24 +1,41 @@
 import { useState } from "react";
-import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
-import { isSelectionAttached, PreviewToolbar } from "./preview";
-import { cancelCodeGeneration } from "./session/generation";
+import { useNavigate } from "react-router-dom";
 import { DesignSystemDialog } from "./designSystems/DesignSystemDialog";
+import type { DesignSystemSelectProps } from "./designSystems/DesignSystemSelect";
 import { StartScreen } from "./input/StartScreen";
+import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
+import { ConsentDialog } from "./page/ConsentDialog";
+import { paneLayout, type WorkspacePane } from "./page/paneLayout";
+import { TopBar } from "./page/TopBar";
+import { UpdatePanel } from "./page/UpdatePanel";
+import { useEscapeLeavesSelectMode } from "./page/useEscapeLeavesSelectMode";
 import { useGeneratorSettings } from "./page/useGeneratorSettings";
+import { useGeneratorTitle } from "./page/useGeneratorTitle";
+import { useViewportWidth } from "./page/useViewportWidth";
+import { VersionHistory } from "./page/VersionHistory";
+import { isSelectionAttached, PreviewToolbar } from "./preview";
+import { cancelCodeGeneration, resetProject } from "./session/generation";
+import { SettingsPanel } from "./settings/SettingsPanel";
 import { useAppStore } from "./stores/appStore";
-import { useHeadVariant, useHeadVariantCount } from "./stores/headSelectors";
-import { VariantsPanel } from "./variants/VariantsPanel";
 
-/**
- * The generator's working surface for now: the start screen while nothing is made yet; later the
- * bare controls (describe, generate, cancel) and the streamed options.
- */
+/** The generator: start screen, then the edit panel or versions beside the preview. */
 export default function GeneratorPage() {
-  const { settings, setSettings, catalog, designSystemActions: ds } = useGeneratorSettings();
-  const [description, setDescription] = useState("");
-  const [instruction, setInstruction] = useState("");
+  const {
+    settings,
+    setSettings,
+    appTheme,
+    setAppTheme,
+    catalog,
+    designSystemActions: ds,
+  } = useGeneratorSettings();
+  const [isHistoryOpen, setHistoryOpen] = useState(false);
+  const [isSettingsOpen, setSettingsOpen] = useState(false);
+  const [pane, setPane] = useState<WorkspacePane>("preview");
   const appState = useAppStore((s) => s.appState);
-  const optionCount = useHeadVariantCount();
+  const width = useViewportWidth();
+  const navigate = useNavigate();
+  useGeneratorTitle();
+  useEscapeLeavesSelectMode();
 
   const operations = useWorkspaceOperations({
     getContext: () => ({ settings, designSystems: catalog.designSystems }),
@@ -26,106 +43,149 @@ export default function GeneratorPage() {
     isSelectionAttached,
   });
 
-  return (
-    <main className="mx-auto flex max-w-5xl flex-col gap-4 p-6 text-zinc-800 dark:text-zinc-100">
-      <h1 className="text-xl font-semibold">Pictoloom</h1>
-      {appState === "INITIAL" && (
-        <StartScreen
-          doCreate={operations.doCreate}
-          doCreateFromText={operations.doCreateFromText}
-          importFromCode={operations.importFromCode}
-          settings={settings}
-          setSettings={setSettings}
-          designSystems={catalog.designSystems}
-          onAddNewDesignSystem={() => void ds.addNewDesignSystem()}
-          onManageDesignSystems={() => ds.openDesignSystemManager()}
-          onOpenDesignSystems={catalog.ensureLoaded}
-        />
-      )}
-      {appState !== "INITIAL" && (
-        <label className="flex flex-col gap-1 text-sm">
-          描述
-          <textarea
-            className="min-h-24 rounded border border-zinc-300 p-2 dark:border-zinc-700 dark:bg-zinc-900"
-            value={description}
-            onChange={(e) => setDescription(e.target.value)}
-          />
-        </label>
-      )}
-      <DesignSystemDialog {...ds.dialogProps} />
-      <div className="flex items-center gap-3">
-        {appState !== "INITIAL" && (
-          <button
-            type="button"
-            className="rounded bg-violet-600 px-4 py-1.5 text-white disabled:opacity-50"
-            disabled={description.trim() === ""}
-            onClick={() => operations.doCreateFromText({ text: description })}
-          >
-            生成
-          </button>
-        )}
-        <span data-testid="app-state" className="font-mono text-sm">
-          {appState}
-        </span>
-      </div>
-      {appState !== "INITIAL" && (
-        <VariantsPanel onRetry={operations.regenerate} onCancel={cancelCodeGeneration} />
-      )}
-      {(appState === "CODING" || appState === "CODE_READY") && (
-        <>
-          <div className="h-[70vh] overflow-hidden rounded border border-zinc-200 dark:border-zinc-800">
-            <PreviewToolbar settings={settings} onOpenVersions={() => {}} />
-          </div>
-          {/* Until the edit panel arrives: send an edit of the head, with the picked element if any. */}
-          <form
-            className="flex gap-2"
-            onSubmit={(e) => {
-              e.preventDefault();
-              operations.doUpdate(instruction);
-            }}
-          >
-            <input
-              aria-label="修改指令"
-              className="flex-1 rounded border border-zinc-300 px-2 py-1 dark:border-zinc-700 dark:bg-zinc-900"
-              value={instruction}
-              onChange={(e) => setInstruction(e.target.value)}
-            />
-            <button type="submit" className="rounded bg-violet-600 px-3 py-1 text-white">
-              发送修改
-            </button>
-          </form>
-        </>
-      )}
-      {optionCount > 0 && (
-        <ol className="grid gap-3 md:grid-cols-2" aria-label="方案">
-          {Array.from({ length: optionCount }, (_, index) => (
-            <OptionView key={index} index={index} />
-          ))}
-        </ol>
-      )}
-    </main>
-  );
-}
+  const layout = paneLayout({ appState, isSettingsOpen, isHistoryOpen, pane, width });
+  const working = appState === "CODING" || appState === "CODE_READY";
+  const wide = !layout.showPaneSwitch;
 
-// Reads its own option only: a chunk for another option does not redraw this one's code.
-function OptionView({ index }: { index: number }) {
-  const variant = useHeadVariant(index);
-  if (!variant) return null;
+  const showPreviewPane = () => {
+    setHistoryOpen(false);
+    setSettingsOpen(false);
+    setPane("preview");
+  };
+  const openVersions = () => {
+    setHistoryOpen(true);
+    setSettingsOpen(false);
+    setPane("chat");
+  };
+  const designSystem: DesignSystemSelectProps = {
+    designSystems: catalog.designSystems,
+    selectedDesignSystemId: settings.selectedDesignSystemId ?? null,
+    setSelectedDesignSystemId: ds.setSelectedDesignSystemId,
+    onAddNew: () => void ds.addNewDesignSystem(),
+    onManage: () => ds.openDesignSystemManager(),
+    onOpen: catalog.ensureLoaded,
+  };
+
+  const side =
+    layout.side === "versions" ? (
+      <VersionHistory onClose={() => setHistoryOpen(false)} />
+    ) : layout.side === "edit" ? (
+      <UpdatePanel
+        doUpdate={operations.doUpdate}
+        regenerate={operations.regenerate}
+        cancelCodeGeneration={cancelCodeGeneration}
+        onOpenVersions={openVersions}
+        designSystem={designSystem}
+      />
+    ) : null;
+
+  const main =
+    layout.main === "settings" ? (
+      <SettingsPanel
+        settings={settings}
+        setSettings={setSettings}
+        appTheme={appTheme}
+        setAppTheme={setAppTheme}
+      />
+    ) : layout.main === "start" ? (
+      <StartScreen
+        doCreate={operations.doCreate}
+        doCreateFromText={operations.doCreateFromText}
+        importFromCode={operations.importFromCode}
+        settings={settings}
+        setSettings={setSettings}
+        designSystems={catalog.designSystems}
+        onAddNewDesignSystem={designSystem.onAddNew}
+        onManageDesignSystems={designSystem.onManage}
+        onOpenDesignSystems={catalog.ensureLoaded}
+      />
+    ) : layout.main === "preview" ? (
+      <PreviewToolbar settings={settings} onOpenVersions={openVersions} />
+    ) : null;
+
   return (
-    <li
-      className="flex flex-col gap-1 rounded border border-zinc-200 p-2 dark:border-zinc-800"
-      aria-label={`方案 ${index + 1}`}
+    <div
+      data-testid="generator-page"
+      data-app-state={appState}
+      className={`bg-white text-zinc-800 dark:bg-zinc-950 dark:text-zinc-100 ${
+        wide ? "min-h-screen" : "flex h-screen flex-col"
+      }`}
     >
-      <div className="flex justify-between text-sm">
-        <span>方案 {index + 1}</span>
-        <span data-testid="variant-status">{variant.status}</span>
-      </div>
-      {variant.errorMessage && (
-        <p className="text-sm text-red-600 dark:text-red-400">{variant.errorMessage}</p>
+      <TopBar
+        isHistoryOpen={isHistoryOpen}
+        isEditorOpen={!isHistoryOpen && !isSettingsOpen}
+        isSettingsOpen={isSettingsOpen}
+        showHistory={working}
+        showEditor={working}
+        onToggleHistory={() => {
+          setHistoryOpen((open) => !open);
+          setSettingsOpen(false);
+          setPane("chat");
+        }}
+        onToggleEditor={showPreviewPane}
+        onLogoClick={() => {
+          showPreviewPane();
+          navigate("/");
+        }}
+        onNewProject={() => {
+          resetProject();
+          showPreviewPane();
+        }}
+        onOpenSettings={() => {
+          setSettingsOpen(true);
+          setHistoryOpen(false);
+        }}
+      />
+      {layout.showPaneSwitch && (
+        <div
+          className="flex shrink-0 gap-1 border-b border-zinc-200 bg-zinc-100 p-1 dark:border-zinc-800 dark:bg-zinc-900"
+          role="group"
+          aria-label="窗格"
+        >
+          {(["preview", "chat"] as const).map((name) => (
+            <button
+              key={name}
+              type="button"
+              aria-pressed={pane === name}
+              onClick={name === "preview" ? showPreviewPane : () => setPane("chat")}
+              className={`flex-1 rounded-md py-1 text-sm ${pane === name ? "bg-white shadow dark:bg-zinc-700" : "text-zinc-500"}`}
+            >
+              {name === "preview" ? "Preview" : "Chat"}
+            </button>
+          ))}
+        </div>
       )}
-      <pre data-testid="variant-code" className="max-h-80 overflow-auto whitespace-pre-wrap text-xs">
-        {variant.code}
-      </pre>
-    </li>
+      {side && (
+        <aside
+          data-testid="side-column"
+          className={
+            wide
+              ? "fixed bottom-0 left-0 top-12 z-20 w-96 border-r border-zinc-200 bg-white dark:border-zinc-800 dark:bg-zinc-950"
+              : "min-h-0 flex-1"
+          }
+        >
+          {side}
+        </aside>
+      )}
+      {main && (
+        <main
+          data-testid="main-area"
+          className={
+            wide
+              ? `${side ? "pl-96" : ""} ${working && !isSettingsOpen ? "h-[calc(100vh-3rem)]" : ""}`
+              : "min-h-0 flex-1"
+          }
+        >
+          {main}
+        </main>
+      )}
+      <ConsentDialog
+        open={settings.isTermOfServiceAccepted !== true}
+        onOpenChange={(open) => {
+          if (!open) setSettings((old) => ({ ...old, isTermOfServiceAccepted: true }));
+        }}
+      />
+      <DesignSystemDialog {...ds.dialogProps} />
+    </div>
   );
 }

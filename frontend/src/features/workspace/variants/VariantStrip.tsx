@@ -78,6 +78,7 @@ function Tile({
       <button
         type="button"
         aria-pressed={selected}
+        data-status={variant.status}
         title={variant.model ? modelDisplayName(variant.model) : undefined}
         onClick={onSelect}
         className="block w-full text-left"

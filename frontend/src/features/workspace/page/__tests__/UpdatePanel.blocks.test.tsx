@@ -5,7 +5,7 @@ import { useProjectStore } from "../../stores/projectStore";
 import { resetWorkspaceForTests } from "../../testing/resetWorkspace";
 import type { AgentEvent, AppState, Commit, CommitType, InputMode, Variant } from "../../types";
 import { SLOW_MODELS } from "../../settings/models";
-import { VariantsPanel } from "../VariantsPanel";
+import { UpdatePanel } from "../UpdatePanel";
 
 beforeEach(resetWorkspaceForTests);
 afterEach(() => vi.useRealTimers());
@@ -53,7 +53,21 @@ function project(
 const renderPanel = () => {
   const onRetry = vi.fn();
   const onCancel = vi.fn();
-  render(<VariantsPanel onRetry={onRetry} onCancel={onCancel} />);
+  render(
+    <UpdatePanel
+      doUpdate={vi.fn()}
+      regenerate={onRetry}
+      cancelCodeGeneration={onCancel}
+      onOpenVersions={vi.fn()}
+      designSystem={{
+        designSystems: [],
+        selectedDesignSystemId: null,
+        setSelectedDesignSystemId: vi.fn(),
+        onAddNew: vi.fn(),
+        onManage: vi.fn(),
+      }}
+    />,
+  );
   return { onRetry, onCancel };
 };
 const selected = () => useProjectStore.getState().commits.v2.selectedVariantIndex;

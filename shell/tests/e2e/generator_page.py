@@ -1,0 +1,101 @@
+"""Driving the generator page of the real program: its controls by their names, the stand-in
+backend's scenario queue and log, and the preview frame."""
+import json
+import urllib.request
+
+from conftest import BACKEND_PORT, wait_until
+
+BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+FIND_BUTTON = """
+    const name = arguments[0];
+    return [...document.querySelectorAll('button')].find(b =>
+        b.getAttribute('aria-label') === name || b.textContent.trim() === name) || null;
+"""
+
+
+def queue(steps):
+    body = json.dumps({"steps": steps}).encode()
+    request = urllib.request.Request(BACKEND + "/__test__/scenario", data=body, method="POST",
+                                     headers={"Content-Type": "application/json"})
+    urllib.request.urlopen(request, timeout=10).read()
+
+
+def sockets():
+    with urllib.request.urlopen(BACKEND + "/__test__/log", timeout=10) as answer:
+        return json.loads(answer.read())["sockets"]
+
+
+def open_generator(session):
+    """Moves to the generator inside the loaded interface: no second load of the page, whose start
+    would wait for the first one's storage to be let go."""
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
+               "the interface to mount")
+    session.execute("history.pushState({}, '', '/tools/pictoloom'); dispatchEvent(new PopStateEvent('popstate'));")
+    wait_until(lambda: session.execute("return !!document.querySelector('[data-testid=generator-page]')"), 30,
+               "the generator page")
+
+
+def consent_shown(session):
+    return session.execute("return !!document.querySelector('[role=alertdialog]')")
+
+
+def accept_terms(session):
+    wait_until(lambda: consent_shown(session), 10, "the terms dialog")
+    click(session, "同意并继续")
+    wait_until(lambda: not consent_shown(session), 10, "the terms dialog to go")
+
+
+def click(session, name):
+    clicked = session.execute("const b = (function(){" + FIND_BUTTON + "}).apply(null, arguments);"
+                              " if (!b) return false; b.click(); return true;", name)
+    assert clicked, f"no button {name!r}"
+
+
+def real_click(session, css):
+    """A click through the driver's input events (some widgets act on pointer-down, not on click())."""
+    found = session._call("POST", "/element", {"using": "css selector", "value": css})
+    session._call("POST", f"/element/{found[ELEMENT]}/click", {})
+
+
+def fill(session, css, text):
+    session.execute("""
+        const field = document.querySelector(arguments[0]);
+        Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[1]);
+        field.dispatchEvent(new Event('input', {bubbles: true}));
+    """, css, text)
+
+
+def phase(session):
+    return session.execute("return document.querySelector('[data-testid=generator-page]')"
+                           "?.getAttribute('data-app-state')")
+
+
+def wait_phase(session, wanted, timeout=20):
+    wait_until(lambda: phase(session) == wanted, timeout, f"the phase {wanted}")
+
+
+def generate_from_text(session, text):
+    real_click(session, '[role=tab][aria-label="文字描述"]')
+    wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 10, "the description tab")
+    fill(session, "textarea", text)
+    click(session, "生成")
+
+
+def send_edit(session, text):
+    fill(session, 'textarea[aria-label="修改说明"]', text)
+    click(session, "Send")
+
+
+def in_preview(session, script):
+    found = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
+    session._call("POST", "/frame", {"id": {ELEMENT: found[ELEMENT]}})
+    try:
+        return session.execute(script)
+    finally:
+        session._call("POST", "/frame/parent", {})
+
+
+def page_text(session):
+    return session.execute("return document.body.innerText")
