@@ -94,7 +94,8 @@ def test_generated_option_renders_and_its_scripts_are_remote_to_the_bridge(shell
     assert in_preview(session, "return [location.href, document.getElementById('__plm-select-cursor')]") == \
         ["about:srcdoc", None]
     probe = wait_until(lambda: session.execute("return window.__probe"), 15, "the frame's bridge answer")
-    assert probe == "Command plugin:app|name not allowed by ACL"
+    # The frame never receives the invoke key, so the shell refuses its call before the access check.
+    assert probe == "missing Orvane-Invoke-Key header"
     # The top document is local: the same call from it is answered.
     answer = session.execute_async("const done = arguments[0]; window.__ORVANE_INTERNALS__.invoke("
                                    "'plugin:app|name', {}).then(done, e => done(String(e)));")
