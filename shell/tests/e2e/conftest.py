@@ -19,6 +19,8 @@ HERE = Path(__file__).resolve().parent
 BIN_DIR = Path(os.environ.get("ORVANE_E2E_BIN_DIR", HERE.parents[2] / "build" / "shell"))
 DIST = Path(os.environ.get("ORVANE_E2E_DIST", HERE.parents[2] / "frontend" / "dist"))
 FIXTURE_BACKEND = HERE / "fixtures" / "backend"
+# The repository's own stand-in backend, with the test control the fixture backend lacks.
+STAND_IN = HERE.parents[2] / "services" / "backend"
 PYTHON = "/usr/bin/python3"
 BACKEND_PORT = 7001
 IDENTIFIER = "com.velmor.orvane-ai"
@@ -261,3 +263,25 @@ def running_backend(env):
 def port_7001_is_free():
     assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
     yield
+
+
+@pytest.fixture
+def stand_in(env):
+    """The repository's stand-in backend with its test control, started before the program."""
+    assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
+    proc = subprocess.Popen([PYTHON, "server.py", "--test-control", "--host", "127.0.0.1", "--port",
+                             str(BACKEND_PORT)], cwd=STAND_IN, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: port_open(BACKEND_PORT), 15, "the stand-in backend")
+    yield
+    proc.terminate()
+    proc.wait(10)
+
+
+@pytest.fixture
+def downloads(home):
+    """A download folder of the test's own, named in the private home's user-dirs.dirs (not made:
+    the program makes it when it saves the first file)."""
+    folder = home["home"] / "saved here"
+    (home["config"] / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{folder}"\n')
+    return folder

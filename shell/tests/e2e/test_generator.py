@@ -5,13 +5,10 @@ import os
 import subprocess
 import zipfile
 
-import pytest
-
-from conftest import BACKEND_PORT, HERE, PYTHON, STOPPED, pid_alive, port_open, wait_until
+from conftest import BACKEND_PORT, STOPPED, pid_alive, port_open, wait_until
 from generator_page import (accept_terms, click, consent_shown, generate_from_text, in_preview, open_generator,
                             page_text, queue, send_edit, sockets, wait_phase)
 
-STAND_IN = HERE.parents[2] / "services" / "backend"
 
 PAGE = """<!doctype html><html><head><title>Generated</title></head><body>
 <main class="shell"><h1 id="title">Bakery</h1><button class="buy">Order</button></main>
@@ -26,26 +23,6 @@ def option_steps(code):
             {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
             {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
             {"op": "close", "code": 1000}]
-
-
-@pytest.fixture
-def stand_in(env):
-    """The repository's stand-in backend with its test control, started before the program."""
-    assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
-    proc = subprocess.Popen([PYTHON, "server.py", "--test-control", "--host", "127.0.0.1", "--port",
-                             str(BACKEND_PORT)], cwd=STAND_IN, env=env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_until(lambda: port_open(BACKEND_PORT), 15, "the stand-in backend")
-    yield
-    proc.terminate()
-    proc.wait(10)
-
-
-@pytest.fixture
-def downloads(home):
-    folder = home["home"] / "saved here"
-    (home["config"] / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{folder}"\n')
-    return folder
 
 
 def screenshot(shell, name):

@@ -1,17 +1,13 @@
 """The preview of generated code in the real program: it renders in its sandboxed frame, the bridge
 treats the frame's scripts as remote, and "下载代码" saves the zip into the download folder."""
 import json
-import subprocess
 import urllib.request
 import zipfile
 
-import pytest
-
-from conftest import BACKEND_PORT, HERE, PYTHON, port_open, wait_until
+from conftest import BACKEND_PORT, wait_until
 from generator_page import accept_terms, generate_from_text, wait_phase
 from generator_page import open_generator as open_start
 
-STAND_IN = HERE.parents[2] / "services" / "backend"
 BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -23,27 +19,6 @@ PAGE = """<!doctype html><html><head><title>Generated</title></head><body>
              : Promise.resolve("no internals"))
     .then(answer => parent.postMessage({probe: answer}, "*"));
 </script></body></html>"""
-
-
-@pytest.fixture
-def stand_in(env):
-    """The repository's stand-in backend with its test control, started before the program."""
-    assert not port_open(BACKEND_PORT), "port 7001 is taken: run the tests inside scripts/netns.sh"
-    proc = subprocess.Popen([PYTHON, "server.py", "--test-control", "--host", "127.0.0.1", "--port",
-                             str(BACKEND_PORT)], cwd=STAND_IN, env=env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_until(lambda: port_open(BACKEND_PORT), 15, "the stand-in backend")
-    yield
-    proc.terminate()
-    proc.wait(10)
-
-
-@pytest.fixture
-def downloads(home):
-    """A download folder of the test's own, named in the private home's user-dirs.dirs."""
-    folder = home["home"] / "saved here"
-    (home["config"] / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{folder}"\n')
-    return folder
 
 
 def queue(steps):

@@ -42,14 +42,6 @@ def platform_service(tmp_path, env):
     proc.wait(10)
 
 
-@pytest.fixture
-def downloads(home, env):
-    folder = home["home"] / "Downloads-e2e"
-    folder.mkdir()
-    (home["config"] / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{folder}"\n')
-    return folder
-
-
 def script(session, body, *args):
     return session.execute(DOM + body, *args)
 
@@ -75,6 +67,7 @@ def log_in(session):
 
 
 def test_data_export_lands_in_the_download_folder_without_overwriting(shells, platform_service, downloads):
+    downloads.mkdir()
     shell = shells()
     session = shell.connect()
     session.navigate("orvane://localhost/profile")
