@@ -327,10 +327,33 @@ export interface InitOptions {
 }
 
 /** Loads the key and decrypts every registered value. Call once before the interface mounts. */
+// The interface mounts after this: a key store that does not answer (WebKit can hold a profile's
+// database while the previous run's processes still close it) must not leave the window blank.
+const KEY_STORE_WAIT_MS = 10_000;
+
+function withinWait<T>(work: Promise<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(
+      () => reject(new Error("the key store did not answer in time")),
+      KEY_STORE_WAIT_MS,
+    );
+    work.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        reject(error);
+      },
+    );
+  });
+}
+
 export async function initProtectedStorage(options: InitOptions = {}): Promise<void> {
   const wrappingKey = options.wrappingKey !== undefined ? options.wrappingKey : takeWrappingKey();
   try {
-    state = await loadKeys(wrappingKey);
+    state = await withinWait(loadKeys(wrappingKey));
   } catch (reason) {
     state = { status: "unavailable", reason };
   }
