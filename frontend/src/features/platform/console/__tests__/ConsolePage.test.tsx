@@ -174,6 +174,20 @@ describe("the property panel", () => {
     expect(bannerMinHeight()).toBe("150px");
   });
 
+  it.each([
+    ["工具 a", "工具名称", "INPUT", "织图"],
+    ["介绍 a", "工具介绍", "TEXTAREA", "第一行\n第二行"],
+  ])("edits the text %j in its own kind of field", async (shown, label, tag, typed) => {
+    serve();
+    await renderConsole();
+    fireEvent.click(within(card("工具 a")).getByText(shown));
+    const field = within(panel()).getByLabelText(label);
+    expect(field.tagName).toBe(tag);
+    fireEvent.change(field, { target: { value: typed } });
+    expect(field).toHaveValue(typed);
+    expect(canvas().textContent).toContain(typed);
+  });
+
   it("puts 添加工具 back into an emptied button text", async () => {
     serve();
     await renderConsole();
