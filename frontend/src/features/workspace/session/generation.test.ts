@@ -262,6 +262,22 @@ describe("every open socket", () => {
     expect([older.clientCloseCode, newer.clientCloseCode]).toEqual([4333, 4333]);
   });
 
+  it("shows one cancel toast for one cancel, however many sockets it closes", () => {
+    const { older, newer } = twoStreamingEdits();
+    cancelCodeGeneration();
+    newer.end(4333);
+    older.end(4333);
+    expect(toasts().success).toEqual([GENERATION_CANCELLED_TEXT]);
+
+    // The next cancel is a cancel of its own.
+    startGeneration(editInput("three"), context());
+    const third = MockWebSocket.latest();
+    third.open();
+    cancelCodeGeneration();
+    third.end(4333);
+    expect(toasts().success).toEqual([GENERATION_CANCELLED_TEXT, GENERATION_CANCELLED_TEXT]);
+  });
+
   it("but not by a new edit, and a closed socket is not closed again", () => {
     const { older, newer } = twoStreamingEdits();
     expect(older.clientCloseCode).toBeUndefined();
