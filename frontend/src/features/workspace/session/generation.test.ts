@@ -262,8 +262,21 @@ describe("every open socket", () => {
     expect([older.clientCloseCode, newer.clientCloseCode]).toEqual([4333, 4333]);
   });
 
-  it("shows one cancel toast for one cancel, however many sockets it closes", () => {
-    const { older, newer } = twoStreamingEdits();
+  function twoStreamingCreates() {
+    startGeneration(createInput("one"), context());
+    const older = MockWebSocket.latest();
+    older.open();
+    startGeneration(createInput("two"), context());
+    const newer = MockWebSocket.latest();
+    newer.open();
+    return { older, newer };
+  }
+
+  it.each([
+    ["two edits", twoStreamingEdits],
+    ["two creates, the newer one's discard resetting the project", twoStreamingCreates],
+  ])("shows one cancel toast for one cancel that closes %s", (_case, start) => {
+    const { older, newer } = start();
     cancelCodeGeneration();
     newer.end(4333);
     older.end(4333);

@@ -116,7 +116,8 @@ const cancelToastOf = new WeakMap<GenerationSocket, CancelToast>();
 export function cancelCodeGeneration() {
   const cancel: CancelToast = { shown: false };
   for (const socket of [...openSockets.open]) {
-    cancelToastOf.set(socket, cancel);
+    // A socket already cancelled and still closing stays with the cancel that closed it.
+    if (!cancelToastOf.has(socket)) cancelToastOf.set(socket, cancel);
     socket.cancel();
   }
 }
