@@ -242,16 +242,21 @@ describe("cancelling", () => {
 });
 
 describe("every open socket", () => {
-  function twoStreamingEdits() {
-    finishedCreate();
-    startGeneration(editInput("one"), context());
+  /** Two sessions streaming at once, the older one superseded. */
+  function twoStreaming(first: GenerationInput, second: GenerationInput) {
+    startGeneration(first, context());
     const older = MockWebSocket.latest();
     older.open();
-    startGeneration(editInput("two"), context());
+    startGeneration(second, context());
     const newer = MockWebSocket.latest();
     newer.open();
     return { older, newer };
   }
+  function twoStreamingEdits() {
+    finishedCreate();
+    return twoStreaming(editInput("one"), editInput("two"));
+  }
+  const twoStreamingCreates = () => twoStreaming(createInput("one"), createInput("two"));
 
   it.each([
     ["a cancel", () => cancelCodeGeneration()],
@@ -261,16 +266,6 @@ describe("every open socket", () => {
     stop();
     expect([older.clientCloseCode, newer.clientCloseCode]).toEqual([4333, 4333]);
   });
-
-  function twoStreamingCreates() {
-    startGeneration(createInput("one"), context());
-    const older = MockWebSocket.latest();
-    older.open();
-    startGeneration(createInput("two"), context());
-    const newer = MockWebSocket.latest();
-    newer.open();
-    return { older, newer };
-  }
 
   it.each([
     ["two edits", twoStreamingEdits],
