@@ -4,17 +4,9 @@ import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { json, stubFetch, type SeenRequest } from "@/test/fetchStub";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
-import { CONFIG_CACHE_KEY, DEFAULT_TOOL, resetPlatformConfigMemory, type ToolEntry } from "../../config";
+import { CONFIG_CACHE_KEY, resetPlatformConfigMemory, type ToolEntry } from "../../config";
+import { routerFuture, tool } from "../../home/__tests__/homeFixture";
 import ConsolePage from "../ConsolePage";
-
-const tool = (id: string, fields: Partial<ToolEntry> = {}): ToolEntry => ({
-  ...DEFAULT_TOOL,
-  id,
-  name: `工具 ${id}`,
-  description: `介绍 ${id}`,
-  features: ["特性"],
-  ...fields,
-});
 
 const SERVED = { banner: { title: "云端标题" }, tools: [tool("a"), tool("b", { buttonText: "开始" })] };
 
@@ -28,7 +20,7 @@ function serve(routes: Record<string, unknown> = {}) {
 
 async function renderConsole() {
   render(
-    <MemoryRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
+    <MemoryRouter future={routerFuture}>
       <ConsolePage />
     </MemoryRouter>,
   );
@@ -53,7 +45,7 @@ describe("loading", () => {
   it("shows a spinner until the first load, then the canvas and the empty panel", async () => {
     serve();
     render(
-      <MemoryRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
+      <MemoryRouter future={routerFuture}>
         <ConsolePage />
       </MemoryRouter>,
     );
