@@ -1,0 +1,118 @@
+"""Driving the platform pages of the real program (home, header strip, account centre, help, console)
+and the stand-in platform service's test control."""
+import json
+import urllib.request
+
+from conftest import wait_until
+
+PLATFORM_PORT = 7002
+PLATFORM = f"http://127.0.0.1:{PLATFORM_PORT}"
+OPERATOR = "13800000000"
+
+# React reads an input's value through the native setter; plain assignment is not seen.
+DOM = """
+window.__e2e = {
+  root(within) { return within ? document.querySelector(within) : document.body; },
+  button(text, within) {
+    const root = this.root(within);
+    if (!root) return null;
+    return [...root.querySelectorAll('button, [role=menuitem], [role=tab], [role=option]')]
+      .find(b => b.textContent.trim() === text || b.getAttribute('aria-label') === text) || null;
+  },
+  fill(field, value) {
+    const input = typeof field === 'string' ? document.querySelector(field) : field;
+    if (!input) return false;
+    const proto = input instanceof HTMLTextAreaElement ? HTMLTextAreaElement : HTMLInputElement;
+    Object.getOwnPropertyDescriptor(proto.prototype, 'value').set.call(input, value);
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+    return true;
+  },
+  text(within) { const root = this.root(within); return root ? (root.innerText ?? root.textContent) : null; },
+};
+"""
+
+
+def control(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(PLATFORM + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        text = answer.read()
+    return json.loads(text) if text else None
+
+
+def orders(phone):
+    return control("GET", f"/__test__/orders?phone={phone}")["items"]
+
+
+def requests(path=None, method=None):
+    query = "&".join(f"{k}={v}" for k, v in (("path", path), ("method", method)) if v)
+    return control("GET", "/__test__/log" + (f"?{query}" if query else ""))["items"]
+
+
+def publish(config):
+    """Publishes a configuration as the console does: PUT with an operator's bearer token."""
+    token = control("POST", "/__test__/seed", {"phone": OPERATOR})["token"]
+    body = json.dumps({"config": config}).encode()
+    request = urllib.request.Request(PLATFORM + "/api/platform/config", data=body, method="PUT",
+                                     headers={"Content-Type": "application/json",
+                                              "Authorization": f"Bearer {token}"})
+    urllib.request.urlopen(request, timeout=10).read()
+
+
+def script(session, body, *args):
+    return session.execute(DOM + body, *args)
+
+
+def text(session, within=None):
+    return script(session, "return __e2e.text(arguments[0])", within)
+
+
+def shows(session, wanted, within=None, timeout=15):
+    seen = [""]
+
+    def found():
+        seen[0] = text(session, within) or ""
+        return wanted in seen[0]
+    try:
+        wait_until(found, timeout, f'"{wanted}"')
+    except AssertionError as e:
+        raise AssertionError(f"{e} in {within or 'the page'}, which shows {seen[0]!r}") from None
+
+
+def click(session, name, within=None):
+    wait_until(lambda: script(session, "return !!__e2e.button(arguments[0], arguments[1])", name, within), 15,
+               f'the control "{name}"')
+    script(session, "__e2e.button(arguments[0], arguments[1]).click()", name, within)
+
+
+def fill(session, css, value):
+    wait_until(lambda: script(session, "return __e2e.fill(arguments[0], arguments[1])", css, value), 10,
+               f"the field {css}")
+
+
+def go(session, path, landed):
+    """Moves inside the loaded interface, as its own links do, until the page shows `landed`."""
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
+               "the interface to mount")
+    session.execute("history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));",
+                    path)
+    shows(session, landed)
+
+
+def path(session):
+    return session.execute("return location.pathname + location.search")
+
+
+def log_in(session, phone):
+    """The header strip's SMS login with the development code the service shows."""
+    click(session, "登录", "header")
+    fill(session, '[role=dialog] input[placeholder="请输入手机号"]', phone)
+    click(session, "发送验证码", "[role=dialog]")
+    shows(session, "开发模式验证码：", "[role=dialog]")
+    code = script(session, """
+        return /开发模式验证码：(\\d+)/.exec(document.querySelector('[role=dialog]').textContent)[1];""")
+    fill(session, '[role=dialog] input[placeholder="请输入验证码"]', code)
+    click(session, "登录 / 注册", "[role=dialog]")
+    wait_until(lambda: script(session, "return !document.querySelector('[role=dialog]')"), 15,
+               "the login dialog to close")

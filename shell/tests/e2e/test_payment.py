@@ -1,0 +1,60 @@
+"""Points in the real program: an SMS login in a page header's strip, a package bought with the payment code drawn
+in the page, and the paid order refreshing the strip; the session outlives a reload."""
+import base64
+import subprocess
+
+from conftest import wait_until
+from platform_page import click, control, go, log_in, orders, requests, script, shows, text
+
+PHONE = "13700001234"
+
+
+def scan(png, folder):
+    """What a phone reads from the shown picture."""
+    picture = folder / "code.png"
+    picture.write_bytes(png)
+    out = subprocess.run(["zbarimg", "--raw", "-q", str(picture)], capture_output=True, text=True, timeout=30)
+    return out.stdout.strip()
+
+
+def test_sms_login_then_a_bought_package_draws_its_code_and_the_paid_order_refreshes_the_strip(
+        shells, platform, tmp_path):
+    session = shells().connect()
+    go(session, "/help", "常见问题")
+    log_in(session, PHONE)
+    shows(session, "0 点", "header")
+    shows(session, "免费剩 3 次", "header")
+
+    click(session, "充值", "header")
+    shows(session, "充值中心", "[role=dialog]")
+    shows(session, "¥98", "[role=dialog]")
+    click(session, "抖音支付", "[role=dialog]")
+    script(session, "[...document.querySelectorAll('[role=dialog] button')]"
+                    ".find(b => b.textContent.includes('基础月卡')).click()")
+    src = wait_until(lambda: script(session, "const img = document.querySelector('[role=dialog] img');"
+                                             " return img && img.alt === '抖音支付二维码' && img.complete"
+                                             " && img.naturalWidth > 0 && img.src"), 15, "the payment code")
+    shows(session, "请使用抖音扫码支付", "[role=dialog]")
+    [order] = orders(PHONE)
+    assert order["channel"] == "douyin"
+    assert src.startswith("data:image/png;base64,")
+    assert scan(base64.b64decode(src.split(",", 1)[1]), tmp_path) == order["code_url"]
+
+    control("POST", f"/__test__/orders/{order['order_no']}/pay")
+    shows(session, "98 点", "header")
+    shows(session, "月卡会员", "header")
+    assert "免费剩" not in text(session, "header")
+    # Back on the packages; the dialog stays open.
+    wait_until(lambda: script(session, "return !document.querySelector('[role=dialog] img')"
+                                       " && !!document.querySelector('[role=dialog]')"), 10, "the packages again")
+
+    # The credential goes out as a bearer token and is stored sealed, never in the clear.
+    gets = [r for r in requests("/api/user/status", "GET") if r["status"] == 200]
+    token = gets[-1]["headers"]["authorization"].removeprefix("Bearer ")
+    assert len(token) > 8
+    stored = session.execute("return localStorage.getItem('plo_token')")
+    assert stored and token not in stored
+    assert base64.b64encode(token.encode()).decode()[:12] not in stored
+
+    session.execute("location.reload()")
+    shows(session, "98 点", "header", timeout=30)
