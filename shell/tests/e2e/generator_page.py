@@ -53,9 +53,9 @@ def click(session, name):
     assert clicked, f"no button {name!r}"
 
 
-def real_click(session, css):
+def real_click(session, css, using="css selector"):
     """A click through the driver's input events (some widgets act on pointer-down, not on click())."""
-    found = session._call("POST", "/element", {"using": "css selector", "value": css})
+    found = session._call("POST", "/element", {"using": using, "value": css})
     session._call("POST", f"/element/{found[ELEMENT]}/click", {})
 
 

@@ -32,10 +32,13 @@ window.__e2e = {
 """
 
 
-def control(method, path, body=None):
+def control(method, path, body=None, token=None):
+    """A call to the service: its test control, or its API with a bearer `token`."""
     data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(PLATFORM + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
+    headers = {"Content-Type": "application/json"}
+    if token:
+        headers["Authorization"] = f"Bearer {token}"
+    request = urllib.request.Request(PLATFORM + path, data=data, method=method, headers=headers)
     with urllib.request.urlopen(request, timeout=10) as answer:
         text = answer.read()
     return json.loads(text) if text else None
@@ -53,11 +56,7 @@ def requests(path=None, method=None):
 def publish(config):
     """Publishes a configuration as the console does: PUT with an operator's bearer token."""
     token = control("POST", "/__test__/seed", {"phone": OPERATOR})["token"]
-    body = json.dumps({"config": config}).encode()
-    request = urllib.request.Request(PLATFORM + "/api/platform/config", data=body, method="PUT",
-                                     headers={"Content-Type": "application/json",
-                                              "Authorization": f"Bearer {token}"})
-    urllib.request.urlopen(request, timeout=10).read()
+    control("PUT", "/api/platform/config", {"config": config}, token)
 
 
 def script(session, body, *args):
