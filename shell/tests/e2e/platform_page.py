@@ -59,6 +59,18 @@ def publish(config):
     control("PUT", "/api/platform/config", {"config": config}, token)
 
 
+def upload_picture(png):
+    """Uploads a PNG as the console does (multipart, an operator's token); returns its address."""
+    token = control("POST", "/__test__/seed", {"phone": OPERATOR})["token"]
+    boundary = "e2e-boundary"
+    body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"file\"; filename=\"logo.png\"\r\n"
+            "Content-Type: image/png\r\n\r\n").encode() + png + f"\r\n--{boundary}--\r\n".encode()
+    request = urllib.request.Request(PLATFORM + "/api/platform/upload", data=body, method="POST", headers={
+        "Content-Type": f"multipart/form-data; boundary={boundary}", "Authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.loads(answer.read())["url"]
+
+
 def script(session, body, *args):
     return session.execute(DOM + body, *args)
 
