@@ -19,6 +19,11 @@ window.__e2e = {
     return [...root.querySelectorAll('button, [role=menuitem], [role=tab], [role=option]')]
       .find(b => b.textContent.trim() === text || b.getAttribute('aria-label') === text) || null;
   },
+  labelled(label, within) {
+    const root = this.root(within);
+    const found = root && [...root.querySelectorAll('label')].find(l => l.textContent.trim().startsWith(label));
+    return found ? found.control : null;
+  },
   fill(field, value) {
     const input = typeof field === 'string' ? document.querySelector(field) : field;
     if (!input) return false;
@@ -102,6 +107,11 @@ def fill(session, css, value):
                f"the field {css}")
 
 
+def fill_labelled(session, label, value, within=None):
+    wait_until(lambda: script(session, "return __e2e.fill(__e2e.labelled(arguments[0], arguments[2]), arguments[1])",
+                              label, value, within), 10, f"the field {label}")
+
+
 def go(session, path, landed):
     """Moves inside the loaded interface, as its own links do, until the page shows `landed`."""
     wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
@@ -115,9 +125,9 @@ def path(session):
     return session.execute("return location.pathname + location.search")
 
 
-def log_in(session, phone):
-    """The header strip's SMS login with the development code the service shows."""
-    click(session, "登录", "header")
+def log_in(session, phone, where="header"):
+    """The SMS login of the strip in `where`, with the development code the service shows."""
+    click(session, "登录", where)
     fill(session, '[role=dialog] input[placeholder="请输入手机号"]', phone)
     click(session, "发送验证码", "[role=dialog]")
     shows(session, "开发模式验证码：", "[role=dialog]")
