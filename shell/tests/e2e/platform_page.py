@@ -3,7 +3,7 @@ and the stand-in platform service's test control."""
 import json
 import urllib.request
 
-from conftest import wait_until
+from conftest import open_route, wait_until
 
 PLATFORM_PORT = 7002
 PLATFORM = f"http://127.0.0.1:{PLATFORM_PORT}"
@@ -113,12 +113,22 @@ def fill_labelled(session, label, value, within=None):
 
 
 def go(session, path, landed):
-    """Moves inside the loaded interface, as its own links do, until the page shows `landed`."""
-    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
-               "the interface to mount")
-    session.execute("history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));",
-                    path)
+    """Moves inside the loaded interface by its router until the page shows `landed`."""
+    open_route(session, path)
     shows(session, landed)
+
+
+def reload(session):
+    """Reloads the page and waits for the new document's interface (not the old one's)."""
+    session.execute("window.__e2eBeforeReload = true; location.reload()")
+
+    def mounted():
+        try:
+            return session.execute("return !window.__e2eBeforeReload && document.readyState === 'complete'"
+                                   " && document.getElementById('root')?.childElementCount > 0")
+        except Exception:  # noqa: BLE001 - the old document may be going away
+            return False
+    wait_until(mounted, 60, "the reloaded interface")
 
 
 def path(session):

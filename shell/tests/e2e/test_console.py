@@ -32,6 +32,9 @@ def test_an_operator_renames_a_tool_gives_it_a_picture_drags_it_and_publishes_fo
     logo.write_bytes(TINY_PNG)
     shell = shells()
     session = shell.connect()
+    # The console is a page of its own; the first one is let finish mounting before it loads.
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
+               "the interface to mount")
     session.navigate("orvane://localhost/console.html")
     wait_until(lambda: session.execute("return document.title") == "Orvane AI 运营台", 20, "the console")
     wait_until(lambda: session.execute(STATUS) == "已从云端加载最新配置", 15, "the loaded configuration")

@@ -2,7 +2,7 @@
 reload; the page itself calls nothing (only the header strip asks the service)."""
 from conftest import wait_until
 from generator_page import real_click
-from platform_page import control, go, path, requests, script, shows
+from platform_page import control, go, path, reload, requests, script, shows
 
 SELECTED = "return document.querySelector('[role=tab][aria-selected=true]')?.textContent.trim()"
 
@@ -19,7 +19,7 @@ def test_the_help_centre_opens_on_the_tab_in_the_address_and_keeps_it_across_a_r
     shows(session, "Orvane AI 管理 用户协议")
     shows(session, "9. 法律适用与争议解决")
     assert path(session) == "/help?tab=privacy"
-    session.execute("location.reload()")
+    reload(session)
     wait_until(lambda: session.execute(SELECTED) == "隐私政策", 30, "the address's tab after the reload")
     shows(session, "更新日期：2026-08-29")
     assert {r["path"] for r in requests()} <= {"/api/user/status"}

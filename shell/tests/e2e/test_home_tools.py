@@ -4,7 +4,7 @@ narrowing the cards, and a pinned tool that survives a reload and opens its tool
 import base64
 
 from conftest import wait_until
-from platform_page import fill, publish, requests, script, shows, upload_picture
+from platform_page import fill, publish, reload, requests, script, shows, upload_picture
 
 TINY_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")
 CARDS = "return [...document.querySelectorAll('main article h3')].map(h => h.textContent)"
@@ -54,7 +54,7 @@ def test_the_published_home_searches_and_a_pinned_tool_survives_a_reload(shells,
     mine = "return [...document.querySelectorAll('ul[aria-label=我的工具] li button:first-child')]" \
            ".map(b => b.textContent.trim())"
     wait_until(lambda: script(session, mine) == ["文案魔杖"], 10, "the pinned tool")
-    session.execute("location.reload()")
+    reload(session)
     wait_until(lambda: script(session, mine) == ["文案魔杖"], 30, "the pinned tool after the reload")
     assert session.execute("return localStorage.getItem('tessel-my-tools')") == '["b"]'
     script(session, "document.querySelector('ul[aria-label=我的工具] li button').click()")

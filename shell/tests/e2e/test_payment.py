@@ -4,7 +4,7 @@ import base64
 import subprocess
 
 from conftest import wait_until
-from platform_page import click, control, go, log_in, orders, requests, script, shows, text
+from platform_page import click, control, go, log_in, orders, reload, requests, script, shows, text
 
 PHONE = "13700001234"
 
@@ -56,5 +56,5 @@ def test_sms_login_then_a_bought_package_draws_its_code_and_the_paid_order_refre
     assert stored and token not in stored
     assert base64.b64encode(token.encode()).decode()[:12] not in stored
 
-    session.execute("location.reload()")
+    reload(session)
     shows(session, "98 点", "header", timeout=30)
