@@ -16,7 +16,15 @@ FIND_BUTTON = """
 
 
 def queue(steps):
-    body = json.dumps({"steps": steps}).encode()
+    queue_scenario({"steps": steps})
+
+
+def queue_preset(name):
+    queue_scenario({"preset": name})
+
+
+def queue_scenario(scenario):
+    body = json.dumps(scenario).encode()
     request = urllib.request.Request(BACKEND + "/__test__/scenario", data=body, method="POST",
                                      headers={"Content-Type": "application/json"})
     urllib.request.urlopen(request, timeout=10).read()
