@@ -30,9 +30,13 @@ def queue_scenario(scenario):
     urllib.request.urlopen(request, timeout=10).read()
 
 
-def sockets():
+def backend_log():
     with urllib.request.urlopen(BACKEND + "/__test__/log", timeout=10) as answer:
-        return json.loads(answer.read())["sockets"]
+        return json.loads(answer.read())
+
+
+def sockets():
+    return backend_log()["sockets"]
 
 
 def open_generator(session):
