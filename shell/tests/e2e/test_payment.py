@@ -1,5 +1,6 @@
 """Points in the real program: an SMS login in a page header's strip, a package bought with the payment code drawn
-in the page, and the paid order refreshing the strip; the session outlives a reload."""
+in the page, and the paid order refreshing the strip; the session outlives a reload. An order the
+payment side closes ends the watch and says so."""
 import base64
 import subprocess
 
@@ -17,20 +18,27 @@ def scan(png, folder):
     return out.stdout.strip()
 
 
-def test_sms_login_then_a_bought_package_draws_its_code_and_the_paid_order_refreshes_the_strip(
-        shells, platform, tmp_path):
-    session = shells().connect()
+def open_recharge(session):
     go(session, "/help", "常见问题")
     log_in(session, PHONE)
     shows(session, "0 点", "header")
-    shows(session, "免费剩 3 次", "header")
-
     click(session, "充值", "header")
     shows(session, "充值中心", "[role=dialog]")
+
+
+def pick_package(session, name):
+    script(session, "[...document.querySelectorAll('[role=dialog] button')]"
+                    ".find(b => b.textContent.includes(arguments[0])).click()", name)
+
+
+def test_sms_login_then_a_bought_package_draws_its_code_and_the_paid_order_refreshes_the_strip(
+        shells, platform, tmp_path):
+    session = shells().connect()
+    open_recharge(session)
+    shows(session, "免费剩 3 次", "header")
     shows(session, "¥98", "[role=dialog]")
     click(session, "抖音支付", "[role=dialog]")
-    script(session, "[...document.querySelectorAll('[role=dialog] button')]"
-                    ".find(b => b.textContent.includes('基础月卡')).click()")
+    pick_package(session, "基础月卡")
     src = wait_until(lambda: script(session, "const img = document.querySelector('[role=dialog] img');"
                                              " return img && img.alt === '抖音支付二维码' && img.complete"
                                              " && img.naturalWidth > 0 && img.src"), 15, "the payment code")
@@ -58,3 +66,19 @@ def test_sms_login_then_a_bought_package_draws_its_code_and_the_paid_order_refre
 
     reload(session)
     shows(session, "98 点", "header", timeout=30)
+
+
+def test_an_order_the_payment_side_closes_ends_the_watch_and_says_so(shells, platform):
+    session = shells().connect()
+    open_recharge(session)
+    pick_package(session, "基础月卡")
+    wait_until(lambda: script(session, "return document.querySelector('[role=dialog] img')?.alt") == "微信支付二维码",
+               15, "the payment code")
+    [order] = orders(PHONE)
+    control("POST", f"/__test__/orders/{order['order_no']}/end", {"status": "closed"})
+    wait_until(lambda: script(session, "return document.querySelector('[role=dialog] [role=alert]')?.textContent")
+               == "订单已关闭，请重新选择", 20, "the closed order's message")
+    assert not script(session, "return document.querySelector('[role=dialog] img')")
+    assert script(session, "return [...document.querySelectorAll('[role=dialog] button')]"
+                           ".find(b => b.textContent.includes('基础月卡')).disabled") is False
+    assert "0 点" in text(session, "header")
