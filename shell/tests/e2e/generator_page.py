@@ -67,6 +67,13 @@ def real_click(session, css, using="css selector"):
     session._call("POST", f"/element/{found[ELEMENT]}/click", {})
 
 
+def type_into(session, css, keys):
+    """Keys typed into the element as a user types them (real key events; WebDriver's key codes,
+    such as "\ue007" for Enter, included)."""
+    found = session._call("POST", "/element", {"using": "css selector", "value": css})
+    session._call("POST", f"/element/{found[ELEMENT]}/value", {"text": keys})
+
+
 def fill(session, css, text):
     session.execute("""
         const field = document.querySelector(arguments[0]);

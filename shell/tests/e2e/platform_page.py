@@ -1,5 +1,6 @@
 """Driving the platform pages of the real program (home, header strip, account centre, help, console)
 and the stand-in platform service's test control."""
+import base64
 import json
 import urllib.request
 
@@ -8,6 +9,7 @@ from conftest import open_route, wait_until
 PLATFORM_PORT = 7002
 PLATFORM = f"http://127.0.0.1:{PLATFORM_PORT}"
 OPERATOR = "13800000000"
+TINY_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")
 
 # React reads an input's value through the native setter; plain assignment is not seen.
 DOM = """

@@ -1,12 +1,9 @@
 """The operations console in the real program: an operator renames a tool, gives it a picture chosen
 from disk, drags its card taller and publishes; the next start of the program shows the change."""
-import base64
-
 from conftest import wait_until
 from generator_page import ELEMENT, real_click
-from platform_page import OPERATOR, PLATFORM, click, control, fill_labelled, log_in, requests, script, shows
+from platform_page import TINY_PNG, OPERATOR, PLATFORM, click, control, fill_labelled, log_in, requests, script, shows
 
-TINY_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")
 PANEL = "[aria-label=属性面板]"
 STATUS = "return document.querySelector('[role=status]')?.textContent.trim()"
 RENAMED = "[...document.querySelectorAll('[data-testid=canvas] article')].find(a => a.textContent.includes('维墨织码'))"

@@ -1,12 +1,9 @@
 """The home with a published configuration in the real program: its banner, footer and cards (a
 picture icon from the service included), the configuration cached for the next start, search
 narrowing the cards, and a pinned tool that survives a reload and opens its tool."""
-import base64
-
 from conftest import wait_until
-from platform_page import fill, publish, reload, requests, script, shows, upload_picture
+from platform_page import TINY_PNG, fill, publish, reload, requests, script, shows, upload_picture
 
-TINY_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")
 CARDS = "return [...document.querySelectorAll('main article h3')].map(h => h.textContent)"
 
 

@@ -4,17 +4,13 @@ generated from as a screenshot; the image viewer shows a screenshot at its zoom 
 import base64
 
 from conftest import wait_until
-from generator_page import ELEMENT, accept_terms, backend_log, click, open_generator, page_text, queue_preset, \
-    real_click, sockets, wait_phase
+from generator_page import accept_terms, backend_log, click, open_generator, page_text, queue_preset, \
+    real_click, sockets, type_into, wait_phase
 from platform_page import fill, go
 
 RED = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEX/AAAZ4gk3AAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC"
 BLUE = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACAQMAAABIeJ9nAAAAA1BMVEUAAP+KeNJXAAAADElEQVQI12NgYGAAAAAEAAEnNCcKAAAAAElFTkSuQmCC"
 
-
-def type_into(session, css, text):
-    found = session._call("POST", "/element", {"using": "css selector", "value": css})
-    session._call("POST", f"/element/{found[ELEMENT]}/value", {"text": text})
 
 
 def start(shells, keys=None):

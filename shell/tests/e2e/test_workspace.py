@@ -4,8 +4,8 @@ new version from it; 新建 during a generation cancels it and keeps the setting
 import json
 
 from conftest import wait_until
-from generator_page import (ELEMENT, accept_terms, click, generate_from_text, in_preview, open_generator, page_text,
-                            queue, queue_preset, real_click, sockets, wait_phase)
+from generator_page import (accept_terms, click, generate_from_text, in_preview, open_generator, page_text,
+                            queue, queue_preset, real_click, sockets, type_into, wait_phase)
 
 ENTER = "\ue007"
 CONTROL = "\ue009"
@@ -20,11 +20,6 @@ def start(shells):
     accept_terms(session)
     return session
 
-
-def type_into(session, css, keys):
-    """Keys typed into the element as a user types them (real key events)."""
-    found = session._call("POST", "/element", {"using": "css selector", "value": css})
-    session._call("POST", f"/element/{found[ELEMENT]}/value", {"text": keys})
 
 
 def tab(session, name):
