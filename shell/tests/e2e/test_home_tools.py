@@ -1,6 +1,7 @@
 """The home with a published configuration in the real program: its banner, footer and cards (a
 picture icon from the service included), the configuration cached for the next start, search
-narrowing the cards, and a pinned tool that survives a reload and opens its tool."""
+narrowing the cards, and a pinned tool that survives a reload and opens its tool; a hostile
+configuration shows as text and runs nothing."""
 from conftest import wait_until
 from platform_page import TINY_PNG, fill, publish, reload, requests, script, shows, upload_picture
 
@@ -56,3 +57,27 @@ def test_the_published_home_searches_and_a_pinned_tool_survives_a_reload(shells,
     assert session.execute("return localStorage.getItem('tessel-my-tools')") == '["b"]'
     script(session, "document.querySelector('ul[aria-label=我的工具] li button').click()")
     wait_until(lambda: session.execute("return location.pathname") == "/tools/pictoloom", 10, "the tool's address")
+
+
+def test_a_hostile_configuration_changes_nothing_and_runs_nothing(shells, platform):
+    hostile = '<img src=x onerror="window.__hit=1"><script>window.__hit=2</script>'
+    publish({"banner": {"title": hostile, "subtitle": "</p><script>window.__hit=6</script>"},
+             "tools": [tool("evil", name=hostile, icon={"type": "url", "value": "javascript:window.__hit=3"},
+                            iconColor="red;background-image:url(javascript:window.__hit=4)",
+                            path="javascript:window.__hit=5"),
+                       tool("away", name="别处", path="//evil.example/steal")],
+             "footer": {"copyright": hostile}})
+    session = shells().connect()
+    wait_until(lambda: script(session, "return document.querySelector('main h1')?.textContent") == hostile, 20,
+               "the published banner, as text")
+    assert script(session, CARDS) == [hostile, "别处"]
+    assert script(session, "return [document.querySelectorAll('main img').length,"
+                           " document.querySelectorAll('script:not([src])').length]") == [0, 0]
+    for index in (0, 1):
+        script(session, "[...document.querySelectorAll('main article')][arguments[0]].querySelector('button').click()",
+               index)
+        session.execute_async("setTimeout(arguments[0], 300)")
+        assert session.execute("return location.href") == "orvane://localhost/"
+    assert script(session, "return window.__hit") is None
+    assert script(session, "return performance.getEntriesByType('resource').map(e => e.name)"
+                           ".filter(n => n.includes('evil.example') || n.startsWith('javascript:'))") == []
