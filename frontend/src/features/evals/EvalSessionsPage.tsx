@@ -5,6 +5,7 @@ import { paths } from "@/shared/paths";
 import { EvalsPage } from "./EvalsNavBar";
 import { assetUrl, enc, evalsRequest, runOutputUrl, type EvalSession, type EvalSetEntry } from "./api";
 import { formatDuration, formatTime, formatUsd, plural } from "./format";
+import { MatrixNotices } from "./MatrixNotices";
 import { moveColumn, sortRows, type Matrix, type MatrixRun } from "./sessionModel";
 import { useLatestRequest } from "./useLatest";
 
@@ -304,17 +305,7 @@ export function EvalSessionsPage() {
             <p>Loading matrix…</p>
           ) : matrix ? (
             <>
-              {matrix.set_missing && (
-                <p className="mb-2 rounded bg-amber-50 p-2">
-                  The set &quot;{matrix.session.eval_set}&quot; no longer exists on disk — showing recorded
-                  history only.
-                </p>
-              )}
-              {matrix.unmatched_run_count > 0 && (
-                <p className="mb-2 rounded bg-amber-50 p-2">
-                  {plural(matrix.unmatched_run_count, "run")} reference images no longer in the set.
-                </p>
-              )}
+              <MatrixNotices matrix={matrix} />
               {matrix.rows.length === 0 && !matrix.set_missing ? (
                 <p>This set has no images. Drop PNGs into the set&apos;s inputs folder.</p>
               ) : matrix.models.length === 0 ? (
