@@ -7,13 +7,16 @@ is called: every run writes a deterministic page built from the model id and the
 from __future__ import annotations
 
 import asyncio
+import atexit
 import datetime as dt
 import hashlib
 import json
 import os
 import re
 import shutil
+import signal
 import tempfile
+import threading
 import time
 import uuid
 from pathlib import Path
@@ -66,9 +69,27 @@ def _page(model: str, filename: str, stack: str) -> str:
             "catch(e){document.body.dataset.storage='blocked'}</script></body></html>")
 
 
+def _remove_at_exit(folder: Path) -> None:
+    """Removes a folder of our own when the process ends, also on SIGTERM (the supervisor's stop).
+
+    uvicorn turns SIGTERM and SIGINT into a normal shutdown once it serves; before that (while the
+    app is built) the default action would end the process without running exit handlers, so a
+    SIGTERM is made a SystemExit until then."""
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    if threading.current_thread() is threading.main_thread() and signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
+        signal.signal(signal.SIGTERM, _exit_on_signal)
+
+
+def _exit_on_signal(signum, frame):
+    raise SystemExit(128 + signum)
+
+
 class EvalStore:
     def __init__(self, root: Path | None = None):
-        self.root = root or Path(os.environ.get("ORVANE_EVALS_DIR") or tempfile.mkdtemp(prefix="orvane-evals-"))
+        given = root or os.environ.get("ORVANE_EVALS_DIR")
+        self.root = Path(given) if given else Path(tempfile.mkdtemp(prefix="orvane-evals-"))
+        if not given:
+            _remove_at_exit(self.root)
         self.failed_once: set[tuple[str, str]] = set()
         self.seed()
 
