@@ -56,7 +56,8 @@ export function CompareOutputs({
             className={`${tab(shown === i + 1)} ${colourOf(o.model)} text-white`}
             onClick={() => onShow(i + 1)}
           >
-            {chipLabel(o.model)} · {formatDuration(o.run.total_duration_ms)} · {formatUsd(o.run.total_cost_usd)}
+            {chipLabel(o.model)} · {formatDuration(o.run.total_duration_ms)} ·{" "}
+            {formatUsd(o.run.total_cost_usd)}
           </button>
         ))}
         {chosen && (
