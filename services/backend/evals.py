@@ -253,9 +253,15 @@ class EvalStore:
              "arguments": {"path": "index.html", "content": page}},
         ]
         if ok:
+            shots = [{"viewport": v, "image_url": png_data_url(w, h, f"{model}/{filename}/{v}")}
+                     for v, w, h in (("desktop", 64, 40), ("mobile", 20, 40))]
             events += [
                 {"type": "tool_call_end", "step": 1, "tool_event_id": "t1", "name": "create_file", "ok": True,
                  "duration_ms": 12, "summary": {"path": "index.html"}, "result": "written"},
+                {"type": "tool_call_start", "step": 1, "tool_event_id": "t2", "name": "screenshot_preview",
+                 "arguments": {"viewports": ["desktop", "mobile"]}},
+                {"type": "tool_call_end", "step": 1, "tool_event_id": "t2", "name": "screenshot_preview", "ok": True,
+                 "duration_ms": 40, "summary": {"screenshots": shots}, "result": "2 screenshots"},
                 {"type": "run_end", "status": "completed", "total_duration_ms": duration, "error": None}]
         else:
             events.append({"type": "run_end", "status": "failed", "total_duration_ms": duration,
@@ -264,8 +270,8 @@ class EvalStore:
                "model": model, "provider": _provider(model), "stack": stack, "generation_type": "create",
                "status": "completed" if ok else "failed", "created_at": created, "total_cost_usd": cost,
                "total_duration_ms": duration, "error": None if ok else "stand-in failure on first attempt",
-               "has_unpriced_calls": False, "llm_time_ms": duration // 2, "tool_time_ms": 12,
-               "num_llm_calls": 1, "num_tool_calls": 1, "input_tokens": 1200, "output_tokens": 800,
+               "has_unpriced_calls": False, "llm_time_ms": duration // 2, "tool_time_ms": 52 if ok else 0,
+               "num_llm_calls": 1, "num_tool_calls": 2 if ok else 1, "input_tokens": 1200, "output_tokens": 800,
                "cache_read_tokens": 0, "total_tokens": 2000}
         (self.runs_dir / f"{run_id}.json").write_text(json.dumps({"run": run, "events": events}))
         (self.runs_dir / f"{run_id}.html").write_text(page)
