@@ -61,17 +61,17 @@ test("a late answer for a run the user left is dropped", async ({ page, backend 
   const slow = runs.find((r) => r.model === "gpt-4.1-stub")!;
   const quick = runs.find((r) => r.model === "claude-sonnet-stub")!;
   await page.goto(`/evals/agent-runs?run=${quick.run_id}`);
-  await expect(page.getByTestId("run-detail").getByText("claude-sonnet-stub", { exact: true })).toBeVisible();
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
   await backend.respond({ path: `/agent-runs/${slow.run_id}`, method: "GET", delayMs: 1500 });
   const list = page.getByTestId("run-list");
   const late = page.waitForResponse((r) => r.url().includes(`/agent-runs/${slow.run_id}?`));
   await list.locator(`[data-run="${slow.run_id}"]`).click();
   await expect(page.getByText("Loading run…")).toBeVisible();
   await list.locator(`[data-run="${quick.run_id}"]`).click();
-  await expect(page.getByTestId("run-detail").getByText("claude-sonnet-stub", { exact: true })).toBeVisible();
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
   await late;
   await afterFrames(page);
-  await expect(page.getByTestId("run-detail").getByText("gpt-4.1-stub", { exact: true })).toHaveCount(0);
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
 });
 
 test("pruning removes only the records older than seven days", async ({ page, backend }) => {
@@ -114,7 +114,7 @@ test("the compare page flips a session's outputs per image, each in a frame with
 
   await page.getByRole("link", { name: "Run details" }).click();
   await expect(page).toHaveURL(/\/evals\/agent-runs\?run=/);
-  await expect(page.getByTestId("run-detail").getByText("claude-sonnet-stub", { exact: true })).toBeVisible();
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
 });
 
 test("best of N: vote by keys and buttons, step with the arrows, copy the results, view one full screen", async ({
@@ -174,4 +174,28 @@ test("best of N: vote by keys and buttons, step with the arrows, copy the result
   await expect(big.contentFrame().locator("#model")).toHaveText(names[1].split("/")[1]);
   await page.keyboard.press("Escape");
   await expect(dialog).toHaveCount(0);
+});
+
+test("a picture of a run's timeline opens in the viewer: zoom, fit, step and close", async ({ page }) => {
+  await runOverSet(page, ["gpt-4.1-stub"]);
+  await page.goto("/evals/agent-runs");
+  await page.getByRole("img", { name: "desktop screenshot" }).click();
+  const viewer = page.getByRole("dialog", { name: "Picture viewer" });
+  const zoom = viewer.getByTestId("viewer-zoom");
+  await expect(viewer.getByText("1 / 2")).toBeVisible();
+  await expect(zoom).toHaveText("100%");
+  await page.keyboard.press("+");
+  await expect(zoom).toHaveText("130%");
+  await page.keyboard.press("f");
+  await expect(zoom).toHaveText("100%");
+  await page.mouse.move(700, 400);
+  await page.mouse.wheel(0, -100);
+  await expect(zoom).toHaveText("120%");
+  await viewer.getByRole("button", { name: "Fit" }).click();
+  await expect(zoom).toHaveText("100%");
+  await page.keyboard.press("ArrowRight");
+  await expect(viewer.getByText("2 / 2")).toBeVisible();
+  await expect(viewer.getByRole("img")).toHaveAttribute("alt", "mobile screenshot");
+  await page.mouse.click(40, 40);
+  await expect(viewer).toHaveCount(0);
 });

@@ -274,7 +274,7 @@ export function AgentRunsPage() {
                 <span className={`rounded px-1 ${providerChipClass(run.provider as string)}`}>
                   {String(run.provider ?? "")}
                 </span>
-                <strong>{run.model}</strong>
+                <strong data-testid="run-model">{run.model}</strong>
                 <span>
                   {[run.stack, run.generation_type, `v${run.variant_index}`, formatTime(run.created_at)].join(
                     " · ",
