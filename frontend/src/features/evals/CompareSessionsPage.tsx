@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import toast from "react-hot-toast";
 import { useSearchParams } from "react-router-dom";
 import { CHIP_COLOURS, CompareOutputs } from "./CompareOutputs";
-import { EvalsPage } from "./EvalsNavBar";
+import { EvalsPage, RetryNotice } from "./EvalsNavBar";
 import { MatrixNotices } from "./MatrixNotices";
 import { enc, evalsRequest, type EvalSession } from "./api";
 import { chipLabel, compareImages, compareKey, keptSelection, type CompareView } from "./compareModel";
@@ -109,9 +109,7 @@ export function CompareSessionsPage() {
 
   return (
     <EvalsPage title="Compare">
-      {unreachable && (
-        <p className="mb-2 rounded bg-amber-50 p-2 text-amber-900">Backend unreachable — retrying…</p>
-      )}
+      {unreachable && <RetryNotice />}
       <div className="mb-3 flex flex-wrap items-center gap-2 text-sm">
         <select
           aria-label="Session"

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
 import { useNavigate } from "react-router-dom";
 import { paths } from "@/shared/paths";
-import { EvalsPage } from "./EvalsNavBar";
+import { EvalsPage, RetryNotice } from "./EvalsNavBar";
 import { assetUrl, enc, evalsRequest, runOutputUrl, type EvalSession, type EvalSetEntry } from "./api";
 import { formatDuration, formatTime, formatUsd, plural } from "./format";
 import { MatrixNotices } from "./MatrixNotices";
@@ -228,9 +228,7 @@ export function EvalSessionsPage() {
 
   return (
     <EvalsPage title="Eval Sessions">
-      {unreachable && (
-        <p className="mb-2 rounded bg-amber-50 p-2 text-amber-900">Backend unreachable — retrying…</p>
-      )}
+      {unreachable && <RetryNotice />}
       <div className="mb-4 flex flex-wrap items-center gap-2 text-sm">
         <select
           aria-label="Eval set"
