@@ -196,6 +196,8 @@ test("a picture of a run's timeline opens in the viewer: zoom, fit, step and clo
   await page.keyboard.press("ArrowRight");
   await expect(viewer.getByText("2 / 2")).toBeVisible();
   await expect(viewer.getByRole("img")).toHaveAttribute("alt", "mobile screenshot");
+  await viewer.getByRole("img").click();
+  await expect(viewer).toBeVisible();
   await page.mouse.click(40, 40);
   await expect(viewer).toHaveCount(0);
 });

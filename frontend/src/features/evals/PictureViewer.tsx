@@ -126,7 +126,7 @@ export function PictureViewer({
           alt={picture.text}
           draggable={false}
           onLoad={onLoad}
-          className="pointer-events-none absolute left-1/2 top-1/2 max-w-none select-none"
+          className="absolute left-1/2 top-1/2 max-w-none select-none"
           style={{
             transform: `translate(-50%, -50%) translate(${view.x}px, ${view.y}px) scale(${view.scale})`,
           }}
