@@ -134,6 +134,8 @@ test("best of N: vote by keys and buttons, step with the arrows, copy the result
   const output = page.locator("iframe[title$=' Output']");
   await expect(output).toHaveAttribute("sandbox", "allow-scripts");
   await expect(output.contentFrame().locator("#model")).toHaveText(names[0].split("/")[1]);
+  // The output is an inline document: only the sandbox keeps it from this origin's storage.
+  await expect(output.contentFrame().locator("body")).toHaveAttribute("data-storage", "blocked");
   await page.keyboard.press("ArrowRight");
   await expect(output.contentFrame().locator("#model")).toHaveText(names[1].split("/")[1]);
   await expect(page.getByRole("button", { name: "Previous comparison" })).toBeDisabled();
