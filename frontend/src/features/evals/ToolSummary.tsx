@@ -11,17 +11,14 @@ import {
   Wrench,
   type LucideIcon,
 } from "lucide-react";
-import type { ReactNode } from "react";
 import SyntaxHighlighter from "react-syntax-highlighter/dist/esm/light";
 import xml from "react-syntax-highlighter/dist/esm/languages/hljs/xml";
 import github from "react-syntax-highlighter/dist/esm/styles/hljs/github";
-import { EvalsPicture } from "./EvalsLightbox";
 import { plural } from "./format";
+import { EditImage, Label, list, Pic, text, type Json } from "./ToolParts";
 import type { ToolEntry } from "./timeline";
 
 SyntaxHighlighter.registerLanguage("html", xml);
-
-type Json = Record<string, unknown>;
 
 export const json2 = (v: unknown, limit?: number) => {
   const text = JSON.stringify(v, null, 2) ?? "";
@@ -42,63 +39,6 @@ const TOOL_LOOKS: Record<string, [LucideIcon, string]> = {
 export function ToolIcon({ name }: { name: string }) {
   const [Icon, colour] = TOOL_LOOKS[name] ?? [Wrench, "text-gray-500"];
   return <Icon size={14} aria-hidden className={`inline ${colour}`} />;
-}
-
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-const list = (v: unknown): Json[] =>
-  Array.isArray(v) ? v.filter((x): x is Json => typeof x === "object" && x !== null) : [];
-
-/** A picture of `url`, or the word for its absence. */
-function Pic({ url, alt, absent }: { url: unknown; alt: string; absent: string }) {
-  return text(url) ? (
-    <EvalsPicture src={text(url)} text={alt} className="max-h-40 rounded border" />
-  ) : (
-    <span className="text-red-700">{absent}</span>
-  );
-}
-
-const Label = ({ children }: { children: ReactNode }) => (
-  <span className="text-xs font-medium text-gray-500">{children}</span>
-);
-
-function EditImage({ edit, n }: { edit: Json; n: number }) {
-  const urls = Array.isArray(edit.image_urls) ? edit.image_urls.filter((u) => typeof u === "string") : [];
-  const [main, ...references] = urls as string[];
-  return (
-    <div className="border-t py-1">
-      <p className="font-medium">
-        Edit {n} <span className="text-gray-500">{text(edit.aspect_ratio) || "match_input_image"}</span>
-      </p>
-      <Label>Prompt</Label>
-      <p>{text(edit.prompt)}</p>
-      <div className="flex flex-wrap gap-3">
-        <div>
-          <Label>Main image</Label>
-          <Pic url={main} alt={`Edit ${n} main image`} absent="Missing" />
-        </div>
-        <div>
-          <Label>Edited image</Label>
-          <Pic url={edit.result_url} alt={`Edit ${n} edited image`} absent="Failed" />
-        </div>
-      </div>
-      {references.length > 0 && (
-        <>
-          <Label>Reference images</Label>
-          <div className="flex flex-wrap gap-2">
-            {references.map((u, i) => (
-              <Pic key={i} url={u} alt={`Edit ${n} reference ${i + 1}`} absent="Missing" />
-            ))}
-          </div>
-        </>
-      )}
-      {text(edit.error) && <p className="text-red-700">{text(edit.error)}</p>}
-      {text(edit.result_url) && (
-        <p className="break-all text-xs">
-          <Label>Result URL</Label> {text(edit.result_url)}
-        </p>
-      )}
-    </div>
-  );
 }
 
 /** The readable view of one tool call, from its start's arguments and its end's summary. */
