@@ -43,6 +43,16 @@ def wait_until(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def open_route(session, path, timeout=60):
+    """Moves the loaded interface to `path` by its router. A second load of the page right after
+    the start can leave the first one's storage opening unanswered in WebKit for the rest of the
+    run, so the first load is let finish (the interface mounts once its key store is read)."""
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"),
+               timeout, "the interface to mount")
+    session.execute("history.pushState({}, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));",
+                    path)
+
+
 def port_open(port, host="127.0.0.1"):
     with socket.socket() as s:
         s.settimeout(0.5)
@@ -197,9 +207,8 @@ class Shell:
             self.proc.wait()
 
 
-@pytest.fixture
-def display():
-    """A private Xvfb display, large enough for the 1440 x 900 window."""
+def start_xvfb():
+    """A private Xvfb display, large enough for the 1440 x 900 window: the server and its name."""
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
                              "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
@@ -208,9 +217,20 @@ def display():
     with os.fdopen(read_fd) as f:
         number = f.readline().strip()
     assert number, "Xvfb did not start"
-    yield f":{number}"
-    xvfb.terminate()
+    return xvfb, f":{number}"
+
+
+def stop_xvfb(xvfb):
+    if xvfb.poll() is None:
+        xvfb.kill()
     xvfb.wait()
+
+
+@pytest.fixture
+def display():
+    xvfb, name = start_xvfb()
+    yield name
+    stop_xvfb(xvfb)
 
 
 @pytest.fixture

@@ -3,7 +3,7 @@ backend's scenario queue and log, and the preview frame."""
 import json
 import urllib.request
 
-from conftest import BACKEND_PORT, wait_until
+from conftest import BACKEND_PORT, open_route, wait_until
 
 BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -28,11 +28,7 @@ def sockets():
 
 
 def open_generator(session):
-    """Moves to the generator inside the loaded interface: no second load of the page, whose start
-    would wait for the first one's storage to be let go."""
-    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
-               "the interface to mount")
-    session.execute("history.pushState({}, '', '/tools/pictoloom'); dispatchEvent(new PopStateEvent('popstate'));")
+    open_route(session, "/tools/pictoloom")
     wait_until(lambda: session.execute("return !!document.querySelector('[data-testid=generator-page]')"), 30,
                "the generator page")
 

@@ -1,30 +1,20 @@
 """The real program under faults: the display going away, a random source that fails, a
 backend whose output nobody reads any more. A fatal failure ends the program with 101 and one
 line on standard error, and never leaves the backend it launched running."""
-import os
 import signal
 import subprocess
 
 import pytest
 
-from conftest import BACKEND_PORT, BIN_DIR, LAUNCHED, READY, pid_alive, port_open, wait_until
+from conftest import BACKEND_PORT, BIN_DIR, LAUNCHED, READY, pid_alive, port_open, start_xvfb, stop_xvfb, wait_until
 
 
 @pytest.fixture
 def xvfb():
     """An X server of this test's own, so that the test can take it away."""
-    read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
-                             "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        number = f.readline().strip()
-    assert number, "Xvfb did not start"
-    yield proc, f":{number}"
-    if proc.poll() is None:
-        proc.kill()
-    proc.wait()
+    proc, name = start_xvfb()
+    yield proc, name
+    stop_xvfb(proc)
 
 
 @pytest.fixture

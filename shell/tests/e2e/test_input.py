@@ -2,9 +2,9 @@
 here and says so, and a file dropped outside the drop areas leaves the page as it is."""
 import subprocess
 
-from conftest import BIN_DIR, wait_until
+from conftest import BIN_DIR, open_route, wait_until
 
-GENERATOR = "orvane://localhost/tools/pictoloom"
+GENERATOR = "/tools/pictoloom"
 START_FAILED = "Could not start screen recording"
 
 CLICK_BUTTON = """
@@ -18,7 +18,7 @@ CLICK_BUTTON = """
 def open_start_screen(shells):
     shell = shells()
     session = shell.connect()
-    session.navigate(GENERATOR)
+    open_route(session, GENERATOR)
     wait_until(lambda: session.execute(
         "return [...document.querySelectorAll('[role=tab]')].map(t => t.getAttribute('aria-label'))")
         == ["上传截图", "网址截图", "文字描述", "导入代码"], 45, "the start screen's tabs")
@@ -76,6 +76,6 @@ def test_a_file_dropped_outside_the_drop_areas_does_not_replace_the_page(shells)
         return [over.defaultPrevented, drop.defaultPrevented];
     """)
     assert refused == [True, True]
-    assert session.url() == GENERATOR
+    assert session.url() == "orvane://localhost" + GENERATOR
     assert session.execute("return window.__marker") == 1
     assert "拖入最多 5 张截图，或单个视频" in page_text(session)

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from conftest import HERE, PYTHON, port_open, wait_until
+from conftest import HERE, PYTHON, open_route, port_open, wait_until
 
 PLATFORM_PORT = 7002
 PLATFORM_SERVER = HERE.parents[2] / "services" / "platform" / "server.py"
@@ -70,7 +70,7 @@ def test_data_export_lands_in_the_download_folder_without_overwriting(shells, pl
     downloads.mkdir()
     shell = shells()
     session = shell.connect()
-    session.navigate("orvane://localhost/profile")
+    open_route(session, "/profile")
     log_in(session)
     wait_until(lambda: script(session, "return document.body.textContent.includes('136****1234')"), 15,
                "the account card")

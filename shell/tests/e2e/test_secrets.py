@@ -9,7 +9,7 @@ import threading
 
 import pytest
 
-from conftest import IDENTIFIER, wait_until
+from conftest import IDENTIFIER, open_route, wait_until
 
 SECRET = "sk-e2e-7f3a9c1d5b"
 PROFILE_ONLY = "secrets are protected by the profile only"
@@ -57,7 +57,7 @@ def desktop(env, home):
 
 
 def open_settings(session):
-    session.navigate("orvane://localhost/settings")
+    open_route(session, "/settings")
     wait_until(lambda: session.execute("return !!document.getElementById('openai-api-key')"), 30,
                "the settings page")
 

@@ -13,24 +13,33 @@ export class PlatformError extends HttpError {
 
 export type HttpMethod = "GET" | "POST" | "PUT";
 
+export interface PlatformRequestOptions {
+  /** The message of a refusal whose body has no `detail`; by default "HTTP {status}". */
+  fallbackMessage?: (status: number) => string;
+}
+
 /**
  * One request to the platform service. Resolves with the parsed JSON body, or undefined when the
  * answer has none; rejects with a PlatformError carrying the service's `detail` or "HTTP {status}".
- * Network failures reject with the webview's own error.
+ * Network failures reject with the webview's own error. A `FormData` body goes as its multipart
+ * form, which sets its own content type; any other body as JSON.
  */
 export async function platformRequest<T = unknown>(
   method: HttpMethod,
   path: string,
   body?: unknown,
+  options: PlatformRequestOptions = {},
 ): Promise<T> {
-  const headers: Record<string, string> = { "Content-Type": "application/json" };
+  const headers: Record<string, string> =
+    body instanceof FormData ? {} : { "Content-Type": "application/json" };
   const token = getToken();
   if (token) headers.Authorization = `Bearer ${token}`;
 
   const response = await sendJson(PLATFORM_BASE_URL + path, { method, headers, body, credentials: "omit" });
   const parsed = parseJson(await response.text());
   if (!response.ok) {
-    throw new PlatformError(readDetail(parsed) ?? `HTTP ${response.status}`, response.status);
+    const fallback = options.fallbackMessage?.(response.status) ?? `HTTP ${response.status}`;
+    throw new PlatformError(readDetail(parsed) ?? fallback, response.status);
   }
   return parsed as T;
 }

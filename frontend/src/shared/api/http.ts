@@ -1,7 +1,7 @@
 /**
  * The HTTP layer under both service clients (the generation backend's and the platform's): one
- * way to send a JSON request, one error type, one reading of an answer's body and its `detail`.
- * The clients keep their own bases, headers and fallback texts.
+ * way to send a request (a JSON body or a form), one error type, one reading of an answer's body
+ * and its `detail`. The clients keep their own bases, headers and fallback texts.
  */
 import { isPlainObject } from "@/shared/lib/guards";
 
@@ -42,7 +42,7 @@ export function readDetail(body: unknown, { blankIsNone = false } = {}): string 
 export interface HttpRequestInit {
   method?: string;
   headers?: Record<string, string>;
-  /** Sent as JSON text; without it the request has no body. */
+  /** Sent as JSON text, a `FormData` as its multipart form; without it the request has no body. */
   body?: unknown;
   signal?: AbortSignal;
   credentials?: RequestCredentials;
@@ -53,7 +53,8 @@ export interface HttpRequestInit {
 export function sendJson(url: string, init: HttpRequestInit = {}): Promise<Response> {
   const request: RequestInit = { method: init.method ?? "GET" };
   if (init.headers) request.headers = init.headers;
-  if (init.body !== undefined) request.body = JSON.stringify(init.body);
+  if (init.body instanceof FormData) request.body = init.body;
+  else if (init.body !== undefined) request.body = JSON.stringify(init.body);
   if (init.signal) request.signal = init.signal;
   if (init.credentials) request.credentials = init.credentials;
   if (init.cache) request.cache = init.cache;

@@ -6,7 +6,7 @@ import {
   type ToolEntry,
 } from "../config";
 import { fieldLabel, findTool, updateTool, withIcon, type Notice } from "./consoleModel";
-import { BannerHeightField, TextArea, TextField } from "./fields";
+import { BannerHeightField, TextField } from "./fields";
 import { IconEditor } from "./IconEditor";
 import { FeaturesEditor, PanelTitle, ResizeEditor, StatusEditor } from "./ToolEditors";
 
@@ -93,7 +93,8 @@ function Editor({ config, selection, onConfigChange, onSelectionChange, ...rest 
       return <TextField label="工具名称" value={tool.name} onChange={(name) => set({ name })} />;
     case "description":
       return (
-        <TextArea
+        <TextField
+          multiline
           label="工具介绍"
           value={tool.description}
           onChange={(description) => set({ description })}

@@ -1,5 +1,4 @@
-import { getToken, PLATFORM_BASE_URL, PlatformError, platformRequest } from "@/shared/account";
-import { parseJson, readDetail, readText } from "@/shared/api/http";
+import { PlatformError, platformRequest } from "@/shared/account";
 import type { PlatformConfig } from "../config";
 
 export type SaveOutcome = "saved" | "refused" | "unreachable";
@@ -15,23 +14,17 @@ export async function savePlatformConfig(config: PlatformConfig): Promise<SaveOu
 }
 
 /**
- * Uploads one picture as the multipart field "file" with the stored bearer token; the form sets
- * its own content type. Resolves with the picture's address; rejects with the service's detail,
- * else "上传失败 HTTP {status}", else the request's own error.
+ * Uploads one picture as the multipart field "file" with the stored bearer token. Resolves with the
+ * picture's address; rejects with the service's detail, else "上传失败 HTTP {status}", else the
+ * request's own error.
  */
 export async function uploadPlatformImage(file: File): Promise<string> {
   const form = new FormData();
   form.append("file", file);
-  const token = getToken();
-  const response = await fetch(`${PLATFORM_BASE_URL}/api/platform/upload`, {
-    method: "POST",
-    headers: token ? { Authorization: `Bearer ${token}` } : {},
-    body: form,
-    credentials: "omit",
+  const body = await platformRequest<{ url?: unknown } | undefined>("POST", "/api/platform/upload", form, {
+    fallbackMessage: (status) => `上传失败 HTTP ${status}`,
   });
-  const body = parseJson(await readText(response));
-  if (!response.ok) throw new Error(readDetail(body) ?? `上传失败 HTTP ${response.status}`);
-  const url = (body as { url?: unknown } | undefined)?.url;
+  const url = body?.url;
   if (typeof url !== "string" || url === "") throw new Error("上传失败");
   return url;
 }

@@ -1,10 +1,11 @@
-import { useState, type ReactNode } from "react";
+import { useState, type ChangeEvent, type ReactNode } from "react";
 import { bannerHeightFrom } from "./consoleModel";
 
-export const inputClass =
+const inputClass =
   "w-full rounded-md border border-zinc-300 px-2 py-1.5 text-sm outline-none focus:border-blue-500 dark:border-zinc-600 dark:bg-zinc-800 dark:text-zinc-100";
 
-export function Field({ label, children }: { label: string; children: (id: string) => ReactNode }) {
+/** One row of the property panel: the label above its control. */
+function FieldRow({ label, children }: { label: string; children: (id: string) => ReactNode }) {
   const id = `field-${label}`;
   return (
     <div className="space-y-1">
@@ -16,51 +17,29 @@ export function Field({ label, children }: { label: string; children: (id: strin
   );
 }
 
+/** A text of the configuration, on one line or in a box; a value that is not a text shows as empty. */
 export function TextField({
   label,
   value,
   onChange,
+  multiline = false,
 }: {
   label: string;
   value: unknown;
   onChange: (v: string) => void;
+  multiline?: boolean;
 }) {
+  const control = {
+    className: inputClass,
+    value: typeof value === "string" ? value : "",
+    onChange: (event: ChangeEvent<HTMLInputElement | HTMLTextAreaElement>) => onChange(event.target.value),
+  };
   return (
-    <Field label={label}>
-      {(id) => (
-        <input
-          id={id}
-          type="text"
-          className={inputClass}
-          value={typeof value === "string" ? value : ""}
-          onChange={(event) => onChange(event.target.value)}
-        />
-      )}
-    </Field>
-  );
-}
-
-export function TextArea({
-  label,
-  value,
-  onChange,
-}: {
-  label: string;
-  value: unknown;
-  onChange: (v: string) => void;
-}) {
-  return (
-    <Field label={label}>
-      {(id) => (
-        <textarea
-          id={id}
-          rows={4}
-          className={inputClass}
-          value={typeof value === "string" ? value : ""}
-          onChange={(event) => onChange(event.target.value)}
-        />
-      )}
-    </Field>
+    <FieldRow label={label}>
+      {(id) =>
+        multiline ? <textarea id={id} rows={4} {...control} /> : <input id={id} type="text" {...control} />
+      }
+    </FieldRow>
   );
 }
 
@@ -79,7 +58,7 @@ export function BannerHeightField({
   const [draft, setDraft] = useState<string | null>(null);
   const shown = draft ?? (typeof value === "number" ? String(value) : "");
   return (
-    <Field label="Banner 高度（px）">
+    <FieldRow label="Banner 高度（px）">
       {(id) => (
         <input
           id={id}
@@ -95,6 +74,6 @@ export function BannerHeightField({
           }}
         />
       )}
-    </Field>
+    </FieldRow>
   );
 }

@@ -1,7 +1,6 @@
-import * as Select from "@radix-ui/react-select";
-import { Check, ChevronDown } from "lucide-react";
 import { useLayoutEffect, useState } from "react";
 import toast from "react-hot-toast";
+import { Select } from "@/shared/ui/Select";
 import type { DesignSystem } from "../settings/vocabulary";
 import { buttonClass, DesignSystemForm } from "./DesignSystemForm";
 import { runWithToast, type Failure } from "./runWithToast";
@@ -111,11 +110,20 @@ export function DesignSystemManager({
   return (
     <div className="flex flex-col gap-4">
       <div className="flex items-center gap-2">
-        <RecordSelect
-          designSystems={designSystems}
+        <Select
+          aria-label="设计系统"
           value={record?.id}
-          defaultId={selectedDesignSystemId}
+          options={designSystems.map((d) => ({
+            value: d.id,
+            label: d.name,
+            note: d.id === selectedDesignSystemId && (
+              <span className="text-[10px] text-violet-600">默认</span>
+            ),
+          }))}
           onChange={choose}
+          disabled={designSystems.length === 0}
+          placeholder="暂无设计系统"
+          className="h-8 flex-1 px-2"
         />
         <button
           type="button"
@@ -143,51 +151,5 @@ export function DesignSystemManager({
         </p>
       )}
     </div>
-  );
-}
-
-interface RecordSelectProps {
-  designSystems: readonly DesignSystem[];
-  value: string | undefined;
-  defaultId: string | null | undefined;
-  onChange: (id: string) => void;
-}
-
-function RecordSelect({ designSystems, value, defaultId, onChange }: RecordSelectProps) {
-  return (
-    <Select.Root value={value} onValueChange={onChange} disabled={designSystems.length === 0}>
-      <Select.Trigger
-        aria-label="设计系统"
-        className="inline-flex h-8 flex-1 items-center justify-between gap-1 rounded-md border border-zinc-300 bg-white px-2 text-sm disabled:opacity-60 dark:border-zinc-700 dark:bg-zinc-900"
-      >
-        <Select.Value placeholder="暂无设计系统" />
-        <Select.Icon>
-          <ChevronDown className="h-3.5 w-3.5" />
-        </Select.Icon>
-      </Select.Trigger>
-      <Select.Portal>
-        <Select.Content
-          position="popper"
-          sideOffset={4}
-          className="z-[60] max-h-80 min-w-56 overflow-hidden rounded-md border border-zinc-200 bg-white p-1 shadow-lg dark:border-zinc-700 dark:bg-zinc-900"
-        >
-          <Select.Viewport>
-            {designSystems.map((d) => (
-              <Select.Item
-                key={d.id}
-                value={d.id}
-                className="relative flex cursor-default select-none items-center gap-2 rounded px-7 py-1.5 text-sm outline-none data-[highlighted]:bg-violet-50 dark:data-[highlighted]:bg-violet-900/40"
-              >
-                <Select.ItemIndicator className="absolute left-2">
-                  <Check className="h-3.5 w-3.5" />
-                </Select.ItemIndicator>
-                <Select.ItemText>{d.name}</Select.ItemText>
-                {d.id === defaultId && <span className="text-[10px] text-violet-600">默认</span>}
-              </Select.Item>
-            ))}
-          </Select.Viewport>
-        </Select.Content>
-      </Select.Portal>
-    </Select.Root>
   );
 }

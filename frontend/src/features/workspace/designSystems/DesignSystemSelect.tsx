@@ -1,5 +1,6 @@
 import * as Select from "@radix-ui/react-select";
-import { Check, ChevronDown, Palette } from "lucide-react";
+import { ChevronDown, Palette } from "lucide-react";
+import { SelectItem, SelectMenu } from "@/shared/ui/Select";
 import type { DesignSystem } from "../settings/vocabulary";
 
 const NONE = "__none__";
@@ -15,20 +16,6 @@ export interface DesignSystemSelectProps {
   /** Called when the list opens: the catalogue loads again if its load has not succeeded yet. */
   onOpen?: () => void;
   compact?: boolean;
-}
-
-const itemClass =
-  "relative flex cursor-default select-none items-center rounded px-7 py-1.5 text-sm text-zinc-800 outline-none data-[highlighted]:bg-violet-50 data-[highlighted]:text-violet-700 dark:text-zinc-100 dark:data-[highlighted]:bg-violet-900/40";
-
-function Item({ value, children }: { value: string; children: React.ReactNode }) {
-  return (
-    <Select.Item value={value} className={itemClass}>
-      <Select.ItemIndicator className="absolute left-2">
-        <Check className="h-3.5 w-3.5" />
-      </Select.ItemIndicator>
-      <Select.ItemText>{children}</Select.ItemText>
-    </Select.Item>
-  );
 }
 
 /** The default design system: one entry per catalogue record, plus the add-new and manage actions. */
@@ -84,25 +71,17 @@ export function DesignSystemSelect({
           </Select.Trigger>
         </div>
       )}
-      <Select.Portal>
-        <Select.Content
-          position="popper"
-          sideOffset={4}
-          className="z-50 max-h-80 min-w-48 overflow-hidden rounded-md border border-zinc-200 bg-white p-1 shadow-lg dark:border-zinc-700 dark:bg-zinc-900"
-        >
-          <Select.Viewport>
-            <Item value={NONE}>无设计系统</Item>
-            {designSystems.map((d) => (
-              <Item key={d.id} value={d.id}>
-                {d.name}
-              </Item>
-            ))}
-            <Select.Separator className="my-1 h-px bg-zinc-200 dark:bg-zinc-700" />
-            <Item value={ADD_NEW}>+ 新建设计系统…</Item>
-            {designSystems.length > 0 && <Item value={MANAGE}>管理设计系统…</Item>}
-          </Select.Viewport>
-        </Select.Content>
-      </Select.Portal>
+      <SelectMenu>
+        <SelectItem value={NONE}>无设计系统</SelectItem>
+        {designSystems.map((d) => (
+          <SelectItem key={d.id} value={d.id}>
+            {d.name}
+          </SelectItem>
+        ))}
+        <Select.Separator className="my-1 h-px bg-zinc-200 dark:bg-zinc-700" />
+        <SelectItem value={ADD_NEW}>+ 新建设计系统…</SelectItem>
+        {designSystems.length > 0 && <SelectItem value={MANAGE}>管理设计系统…</SelectItem>}
+      </SelectMenu>
     </Select.Root>
   );
 }

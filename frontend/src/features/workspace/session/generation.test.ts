@@ -47,11 +47,17 @@ const editInput = (text = "make it blue", images: string[] = []): GenerationInpu
   variantHistory: [userMessage(text)],
 });
 
-/** Runs a create to a normal end, leaving one committed-to-be version as the head. */
-function finishedCreate(): string {
+/** Starts a create whose socket is open: the test plays the backend on it. */
+function streamingCreate(): MockWebSocket {
   startGeneration(createInput(), context());
   const ws = MockWebSocket.latest();
   ws.open();
+  return ws;
+}
+
+/** Runs a create to a normal end, leaving one committed-to-be version as the head. */
+function finishedCreate(): string {
+  const ws = streamingCreate();
   ws.receive({ type: "chunk", value: "<p>a</p>", variantIndex: 0 });
   ws.receive({ type: "variantComplete", variantIndex: 0 });
   ws.end(1000);
@@ -242,16 +248,21 @@ describe("cancelling", () => {
 });
 
 describe("every open socket", () => {
-  function twoStreamingEdits() {
-    finishedCreate();
-    startGeneration(editInput("one"), context());
+  /** Two sessions streaming at once, the older one superseded. */
+  function twoStreaming(first: GenerationInput, second: GenerationInput) {
+    startGeneration(first, context());
     const older = MockWebSocket.latest();
     older.open();
-    startGeneration(editInput("two"), context());
+    startGeneration(second, context());
     const newer = MockWebSocket.latest();
     newer.open();
     return { older, newer };
   }
+  function twoStreamingEdits() {
+    finishedCreate();
+    return twoStreaming(editInput("one"), editInput("two"));
+  }
+  const twoStreamingCreates = () => twoStreaming(createInput("one"), createInput("two"));
 
   it.each([
     ["a cancel", () => cancelCodeGeneration()],
@@ -260,6 +271,25 @@ describe("every open socket", () => {
     const { older, newer } = twoStreamingEdits();
     stop();
     expect([older.clientCloseCode, newer.clientCloseCode]).toEqual([4333, 4333]);
+  });
+
+  it.each([
+    ["two edits", twoStreamingEdits],
+    ["two creates, the newer one's discard resetting the project", twoStreamingCreates],
+  ])("shows one cancel toast for one cancel that closes %s", (_case, start) => {
+    const { older, newer } = start();
+    cancelCodeGeneration();
+    newer.end(4333);
+    older.end(4333);
+    expect(toasts().success).toEqual([GENERATION_CANCELLED_TEXT]);
+
+    // The next cancel is a cancel of its own.
+    startGeneration(editInput("three"), context());
+    const third = MockWebSocket.latest();
+    third.open();
+    cancelCodeGeneration();
+    third.end(4333);
+    expect(toasts().success).toEqual([GENERATION_CANCELLED_TEXT, GENERATION_CANCELLED_TEXT]);
   });
 
   it("but not by a new edit, and a closed socket is not closed again", () => {
@@ -282,12 +312,6 @@ describe("every open socket", () => {
 });
 
 describe("streamed chunks", () => {
-  function streamingCreate() {
-    startGeneration(createInput(), context());
-    const ws = MockWebSocket.latest();
-    ws.open();
-    return ws;
-  }
   const codes = () => headCommit()!.variants.map((v) => v.code);
 
   it("land together at the next frame, one store update for many chunks", async () => {
@@ -388,16 +412,10 @@ describe("a superseded session", () => {
 });
 
 describe("agent events and option completion", () => {
-  function streaming() {
-    startGeneration(createInput(), context());
-    const ws = MockWebSocket.latest();
-    ws.open();
-    return ws;
-  }
   const events = (i = 0) => headCommit()!.variants[i].agentEvents;
 
   it("toolStart finishes the option's thinking and assistant events; toolResult's ok decides the status", () => {
-    const ws = streaming();
+    const ws = streamingCreate();
     ws.receive({ type: "thinking", value: "plan ", variantIndex: 0, eventId: "t" });
     ws.receive({ type: "thinking", value: "more", variantIndex: 0, eventId: "t" });
     ws.receive({ type: "assistant", value: "Writing", variantIndex: 0, eventId: "a" });
@@ -434,7 +452,7 @@ describe("agent events and option completion", () => {
   });
 
   it("a thinking or assistant event that the tracker replaces is finished", () => {
-    const ws = streaming();
+    const ws = streamingCreate();
     ws.receive({ type: "thinking", value: "a", variantIndex: 0, eventId: "t1" });
     ws.receive({ type: "thinking", value: "b", variantIndex: 0, eventId: "t2" });
     ws.receive({ type: "assistant", value: "c", variantIndex: 0, eventId: "a1" });
@@ -448,7 +466,7 @@ describe("agent events and option completion", () => {
   });
 
   it("every event still running at the close is finished, also one no tracker holds", () => {
-    const ws = streaming();
+    const ws = streamingCreate();
     ws.receive({ type: "toolStart", variantIndex: 0, eventId: "p1", data: { name: "a" } });
     ws.receive({ type: "toolStart", variantIndex: 0, eventId: "p2", data: { name: "b" } });
     ws.end(1000);
@@ -458,7 +476,7 @@ describe("agent events and option completion", () => {
   it.each(["thinking", "assistant", "toolStart", "toolResult"])(
     "a %s message without eventId changes nothing",
     (type) => {
-      const ws = streaming();
+      const ws = streamingCreate();
       const before = useProjectStore.getState();
       ws.receive({ type, value: "x", variantIndex: 0, data: { name: "n", ok: true } });
       ws.receive({ type, value: "x", variantIndex: 0, eventId: "", data: { name: "n", ok: true } });
@@ -467,7 +485,7 @@ describe("agent events and option completion", () => {
   );
 
   it("drops messages that are not JSON or of an unknown type", () => {
-    const ws = streaming();
+    const ws = streamingCreate();
     const before = useProjectStore.getState();
     ws.receive("{not json");
     ws.receive({ type: "mystery", value: "x", variantIndex: 0 });
@@ -476,7 +494,7 @@ describe("agent events and option completion", () => {
   });
 
   it("a completed option with code gets an assistant entry once and its events end", () => {
-    const ws = streaming();
+    const ws = streamingCreate();
     ws.receive({ type: "chunk", value: "<p>", variantIndex: 0 });
     ws.receive({ type: "setCode", value: "<p>hi</p>", variantIndex: 0 });
     ws.receive({ type: "thinking", value: "x", variantIndex: 0, eventId: "t" });
@@ -494,7 +512,7 @@ describe("agent events and option completion", () => {
   });
 
   it("a variantError fails the option and its events with the message", () => {
-    const ws = streaming();
+    const ws = streamingCreate();
     ws.receive({ type: "toolStart", variantIndex: 1, eventId: "x", data: { name: "edit_file" } });
     ws.receive({ type: "variantError", variantIndex: 1, value: "Model overloaded" });
     expect(headCommit()!.variants[1]).toMatchObject({ status: "error", errorMessage: "Model overloaded" });
@@ -502,7 +520,7 @@ describe("agent events and option completion", () => {
   });
 
   it("variantModels gives each option its model id", () => {
-    const ws = streaming();
+    const ws = streamingCreate();
     ws.receive({ type: "variantModels", data: { models: ["claude-sonnet-4-6", "gpt-5.5 (low thinking)"] } });
     expect(headCommit()!.variants.map((v) => v.model)).toEqual([
       "claude-sonnet-4-6",

@@ -17,6 +17,7 @@ import {
   openGenerationSocket,
   type CancelReason,
   type GenerationEvent,
+  type GenerationSocket,
   type SocketRegistry,
 } from "./socket";
 
@@ -100,13 +101,25 @@ export function closeOpenAgentEvents(
   });
 }
 
+// One cancel closes every open socket, and each close reports the cancel: the sockets of one
+// cancel share its one toast.
+interface CancelToast {
+  shown: boolean;
+}
+const cancelToastOf = new WeakMap<GenerationSocket, CancelToast>();
+
 /**
  * Stops every session of the page, the latest and any earlier one still streaming into its
  * committed version (which would otherwise keep generating at the user's cost); each one's end
  * follows from its close.
  */
 export function cancelCodeGeneration() {
-  for (const socket of [...openSockets.open]) socket.cancel();
+  const cancel: CancelToast = { shown: false };
+  for (const socket of [...openSockets.open]) {
+    // A socket already cancelled and still closing stays with the cancel that closed it.
+    if (!cancelToastOf.has(socket)) cancelToastOf.set(socket, cancel);
+    socket.cancel();
+  }
 }
 
 /** Cancels and empties the project. */
@@ -210,12 +223,15 @@ function markUnfinished(session: GenerationSession, commit: Commit, text: string
 }
 
 /** The toasts of a session, all from here; they show whether or not its version still exists. */
-function toastFor(event: GenerationEvent) {
+function toastFor(event: GenerationEvent, socket: GenerationSocket) {
   if (event.type === "error") toast.error(event.message || GENERIC_GENERATION_ERROR);
   else if (event.type === "socketError") toast.error(GENERIC_GENERATION_ERROR);
-  else if (event.type === "end" && event.reason === "user_cancelled")
-    toast.success(GENERATION_CANCELLED_TEXT);
-  else if (event.type === "end" && event.reason === "connection_error") toast.error(GENERIC_GENERATION_ERROR);
+  else if (event.type === "end" && event.reason === "user_cancelled") {
+    const cancel = cancelToastOf.get(socket);
+    if (!cancel?.shown) toast.success(GENERATION_CANCELLED_TEXT);
+    if (cancel) cancel.shown = true;
+  } else if (event.type === "end" && event.reason === "connection_error")
+    toast.error(GENERIC_GENERATION_ERROR);
 }
 
 function completeOption(session: GenerationSession, index: number) {
@@ -259,10 +275,10 @@ function finishTool(session: GenerationSession, index: number, id: string, data:
 }
 
 /** Every event of a session is applied here, one at a time, in arrival order. */
-function applyEvent(session: GenerationSession, event: GenerationEvent) {
+function applyEvent(session: GenerationSession, socket: GenerationSocket, event: GenerationEvent) {
   // Chunks wait for the next frame; anything else first lets the chunks before it land.
   if (event.type !== "chunk") flushChunks();
-  toastFor(event);
+  toastFor(event, socket);
   const { hash } = session;
   switch (event.type) {
     case "chunk":
@@ -349,7 +365,10 @@ export function startGeneration(
     completed: new Set(),
   };
   activeSession = session;
-  openGenerationSocket(openSockets, request, (event) => applyEvent(session, event));
+  // Events arrive from the event loop, after the handle is assigned.
+  const socket: GenerationSocket = openGenerationSocket(openSockets, request, (event) =>
+    applyEvent(session, socket, event),
+  );
   return session;
 }
 

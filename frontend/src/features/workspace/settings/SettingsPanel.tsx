@@ -1,11 +1,11 @@
 import * as Switch from "@radix-ui/react-switch";
 import type { ReactNode } from "react";
+import { Select } from "@/shared/ui/Select";
 import { APP_THEME_LABELS, APP_THEMES, AppTheme } from "./appTheme";
 import { CapabilityDisplay } from "./CapabilityDisplay";
 import { useScreenshotPreviewCapability } from "./capabilities";
 import { isEspresso } from "./editorTheme";
 import { isSecretSettingField, type Settings, type StoredSettings } from "./settings";
-import { SettingsSelect } from "./SettingsSelect";
 import type { PersistedSetter } from "./usePersistedState";
 import { EditorTheme } from "./vocabulary";
 
@@ -141,7 +141,7 @@ export function SettingsPanel({ settings, setSettings, appTheme, setAppTheme }: 
 
       <Section title="主题">
         <Row label="应用主题" hint="默认跟随系统，可手动切换浅色/深色">
-          <SettingsSelect
+          <Select
             name="app-theme"
             aria-label="应用主题"
             value={appTheme}
@@ -151,7 +151,7 @@ export function SettingsPanel({ settings, setSettings, appTheme, setAppTheme }: 
           />
         </Row>
         <Row label="代码编辑器主题" hint="修改后需刷新页面生效">
-          <SettingsSelect
+          <Select
             name="editor-theme"
             aria-label="代码编辑器主题"
             value={String(settings.editorTheme ?? "")}
@@ -166,7 +166,7 @@ export function SettingsPanel({ settings, setSettings, appTheme, setAppTheme }: 
       </Section>
 
       <Row label="生成方案数" hint="每次生成几个方案，消耗相应点数">
-        <SettingsSelect
+        <Select
           name="num-variants"
           aria-label="生成方案数"
           value={String(variants)}

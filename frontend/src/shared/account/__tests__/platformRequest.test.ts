@@ -43,6 +43,27 @@ describe("platformRequest headers", () => {
       });
     },
   );
+
+  it("sends a form as it stands, with the bearer credential and no JSON content type", async () => {
+    await saveSession("tok-42", "13800000000");
+    const platform = stubFetch({
+      "POST /api/form": { url: "u" },
+      "POST /api/refused": () => new Response("<h1>502</h1>", { status: 502 }),
+    });
+    const form = new FormData();
+    form.append("file", new File(["x"], "a.png", { type: "image/png" }));
+    await expect(platformRequest("POST", "/api/form", form)).resolves.toEqual({ url: "u" });
+    const [, init] = platform.fetchMock.mock.calls[0];
+    expect(init?.body).toBe(form);
+    expect(init?.headers).toEqual({ Authorization: "Bearer tok-42" });
+    expect(init?.credentials).toBe("omit");
+
+    const failure = await platformRequest("POST", "/api/refused", form, {
+      fallbackMessage: (status) => `上传失败 HTTP ${status}`,
+    }).catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(PlatformError);
+    expect(failure).toMatchObject({ message: "上传失败 HTTP 502", status: 502 });
+  });
 });
 
 describe("platformRequest answers", () => {

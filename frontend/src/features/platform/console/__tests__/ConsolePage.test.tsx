@@ -4,17 +4,9 @@ import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { json, stubFetch, type SeenRequest } from "@/test/fetchStub";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
-import { CONFIG_CACHE_KEY, DEFAULT_TOOL, resetPlatformConfigMemory, type ToolEntry } from "../../config";
+import { CONFIG_CACHE_KEY, resetPlatformConfigMemory, type ToolEntry } from "../../config";
+import { routerFuture, tool } from "../../home/__tests__/homeFixture";
 import ConsolePage from "../ConsolePage";
-
-const tool = (id: string, fields: Partial<ToolEntry> = {}): ToolEntry => ({
-  ...DEFAULT_TOOL,
-  id,
-  name: `工具 ${id}`,
-  description: `介绍 ${id}`,
-  features: ["特性"],
-  ...fields,
-});
 
 const SERVED = { banner: { title: "云端标题" }, tools: [tool("a"), tool("b", { buttonText: "开始" })] };
 
@@ -28,7 +20,7 @@ function serve(routes: Record<string, unknown> = {}) {
 
 async function renderConsole() {
   render(
-    <MemoryRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
+    <MemoryRouter future={routerFuture}>
       <ConsolePage />
     </MemoryRouter>,
   );
@@ -53,7 +45,7 @@ describe("loading", () => {
   it("shows a spinner until the first load, then the canvas and the empty panel", async () => {
     serve();
     render(
-      <MemoryRouter future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
+      <MemoryRouter future={routerFuture}>
         <ConsolePage />
       </MemoryRouter>,
     );
@@ -172,6 +164,20 @@ describe("the property panel", () => {
     await user.type(field, "150");
     expect(field).toHaveValue(150);
     expect(bannerMinHeight()).toBe("150px");
+  });
+
+  it.each([
+    ["工具 a", "工具名称", "INPUT", "织图"],
+    ["介绍 a", "工具介绍", "TEXTAREA", "第一行\n第二行"],
+  ])("edits the text %j in its own kind of field", async (shown, label, tag, typed) => {
+    serve();
+    await renderConsole();
+    fireEvent.click(within(card("工具 a")).getByText(shown));
+    const field = within(panel()).getByLabelText(label);
+    expect(field.tagName).toBe(tag);
+    fireEvent.change(field, { target: { value: typed } });
+    expect(field).toHaveValue(typed);
+    expect(canvas().textContent).toContain(typed);
   });
 
   it("puts 添加工具 back into an emptied button text", async () => {
