@@ -7,13 +7,16 @@ is called: every run writes a deterministic page built from the model id and the
 from __future__ import annotations
 
 import asyncio
+import atexit
 import datetime as dt
 import hashlib
 import json
 import os
 import re
 import shutil
+import signal
 import tempfile
+import threading
 import time
 import uuid
 from pathlib import Path
@@ -66,9 +69,27 @@ def _page(model: str, filename: str, stack: str) -> str:
             "catch(e){document.body.dataset.storage='blocked'}</script></body></html>")
 
 
+def _remove_at_exit(folder: Path) -> None:
+    """Removes a folder of our own when the process ends, also on SIGTERM (the supervisor's stop).
+
+    uvicorn turns SIGTERM and SIGINT into a normal shutdown once it serves; before that (while the
+    app is built) the default action would end the process without running exit handlers, so a
+    SIGTERM is made a SystemExit until then."""
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    if threading.current_thread() is threading.main_thread() and signal.getsignal(signal.SIGTERM) == signal.SIG_DFL:
+        signal.signal(signal.SIGTERM, _exit_on_signal)
+
+
+def _exit_on_signal(signum, frame):
+    raise SystemExit(128 + signum)
+
+
 class EvalStore:
     def __init__(self, root: Path | None = None):
-        self.root = root or Path(os.environ.get("ORVANE_EVALS_DIR") or tempfile.mkdtemp(prefix="orvane-evals-"))
+        given = root or os.environ.get("ORVANE_EVALS_DIR")
+        self.root = Path(given) if given else Path(tempfile.mkdtemp(prefix="orvane-evals-"))
+        if not given:
+            _remove_at_exit(self.root)
         self.failed_once: set[tuple[str, str]] = set()
         self.seed()
 
@@ -232,9 +253,15 @@ class EvalStore:
              "arguments": {"path": "index.html", "content": page}},
         ]
         if ok:
+            shots = [{"viewport": v, "image_url": png_data_url(w, h, f"{model}/{filename}/{v}")}
+                     for v, w, h in (("desktop", 64, 40), ("mobile", 20, 40))]
             events += [
                 {"type": "tool_call_end", "step": 1, "tool_event_id": "t1", "name": "create_file", "ok": True,
                  "duration_ms": 12, "summary": {"path": "index.html"}, "result": "written"},
+                {"type": "tool_call_start", "step": 1, "tool_event_id": "t2", "name": "screenshot_preview",
+                 "arguments": {"viewports": ["desktop", "mobile"]}},
+                {"type": "tool_call_end", "step": 1, "tool_event_id": "t2", "name": "screenshot_preview", "ok": True,
+                 "duration_ms": 40, "summary": {"screenshots": shots}, "result": "2 screenshots"},
                 {"type": "run_end", "status": "completed", "total_duration_ms": duration, "error": None}]
         else:
             events.append({"type": "run_end", "status": "failed", "total_duration_ms": duration,
@@ -243,8 +270,8 @@ class EvalStore:
                "model": model, "provider": _provider(model), "stack": stack, "generation_type": "create",
                "status": "completed" if ok else "failed", "created_at": created, "total_cost_usd": cost,
                "total_duration_ms": duration, "error": None if ok else "stand-in failure on first attempt",
-               "has_unpriced_calls": False, "llm_time_ms": duration // 2, "tool_time_ms": 12,
-               "num_llm_calls": 1, "num_tool_calls": 1, "input_tokens": 1200, "output_tokens": 800,
+               "has_unpriced_calls": False, "llm_time_ms": duration // 2, "tool_time_ms": 52 if ok else 0,
+               "num_llm_calls": 1, "num_tool_calls": 2 if ok else 1, "input_tokens": 1200, "output_tokens": 800,
                "cache_read_tokens": 0, "total_tokens": 2000}
         (self.runs_dir / f"{run_id}.json").write_text(json.dumps({"run": run, "events": events}))
         (self.runs_dir / f"{run_id}.html").write_text(page)

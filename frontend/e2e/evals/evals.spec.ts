@@ -61,17 +61,17 @@ test("a late answer for a run the user left is dropped", async ({ page, backend 
   const slow = runs.find((r) => r.model === "gpt-4.1-stub")!;
   const quick = runs.find((r) => r.model === "claude-sonnet-stub")!;
   await page.goto(`/evals/agent-runs?run=${quick.run_id}`);
-  await expect(page.getByTestId("run-detail").getByText("claude-sonnet-stub", { exact: true })).toBeVisible();
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
   await backend.respond({ path: `/agent-runs/${slow.run_id}`, method: "GET", delayMs: 1500 });
   const list = page.getByTestId("run-list");
   const late = page.waitForResponse((r) => r.url().includes(`/agent-runs/${slow.run_id}?`));
   await list.locator(`[data-run="${slow.run_id}"]`).click();
   await expect(page.getByText("Loading run…")).toBeVisible();
   await list.locator(`[data-run="${quick.run_id}"]`).click();
-  await expect(page.getByTestId("run-detail").getByText("claude-sonnet-stub", { exact: true })).toBeVisible();
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
   await late;
   await afterFrames(page);
-  await expect(page.getByTestId("run-detail").getByText("gpt-4.1-stub", { exact: true })).toHaveCount(0);
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
 });
 
 test("pruning removes only the records older than seven days", async ({ page, backend }) => {
@@ -84,4 +84,122 @@ test("pruning removes only the records older than seven days", async ({ page, ba
   await page.getByRole("button", { name: "Prune >7d" }).click();
   await expect(page.getByText("Pruned 1 run, freed")).toBeVisible();
   await expect(page.getByText("2 generations · 2 runs")).toBeVisible();
+});
+
+test("the compare page flips a session's outputs per image, each in a frame without this origin", async ({
+  page,
+}) => {
+  await runOverSet(page, ["gpt-4.1-stub", "claude-sonnet-stub"]);
+  await page.getByRole("link", { name: "Compare", exact: true }).click();
+  await expect(page).toHaveURL(/\/evals\/compare\?session=/);
+  const position = page.getByTestId("compare-position");
+  await expect(position).toHaveText("hero.png · 1 / 3");
+  const shown = page.locator("iframe[title$=' output']:visible");
+  await expect(shown).toHaveCount(1);
+  await expect(shown).toHaveAttribute("sandbox", "allow-scripts");
+  await expect(shown.contentFrame().locator("#model")).toHaveText("gpt-4.1-stub");
+  await expect(shown.contentFrame().locator("body")).toHaveAttribute("data-storage", "blocked");
+
+  await page.keyboard.press("ArrowRight");
+  await expect(shown.contentFrame().locator("#model")).toHaveText("claude-sonnet-stub");
+  await page.keyboard.press("s");
+  await expect(shown).toHaveCount(0);
+  await expect(page.getByRole("img", { name: "hero.png" })).toBeVisible();
+  await page.keyboard.press("ArrowDown");
+  await expect(position).toHaveText("pricing.png · 2 / 3");
+  await expect(page.getByRole("img", { name: "pricing.png" })).toBeVisible();
+  await page.keyboard.press("2");
+  await expect(shown.contentFrame().locator("#input")).toHaveText("pricing.png");
+  await expect(shown.contentFrame().locator("#model")).toHaveText("claude-sonnet-stub");
+
+  await page.getByRole("link", { name: "Run details" }).click();
+  await expect(page).toHaveURL(/\/evals\/agent-runs\?run=/);
+  await expect(page.getByTestId("run-model")).toHaveText("claude-sonnet-stub");
+});
+
+test("best of N: vote by keys and buttons, step with the arrows, copy the results, view one full screen", async ({
+  page,
+  context,
+}) => {
+  await runOverSet(page, ["gpt-4.1-stub", "claude-sonnet-stub"]);
+  await page.getByRole("link", { name: "Best of N" }).click();
+  await page.getByLabel("Model 1").selectOption({ index: 1 });
+  await page.getByRole("button", { name: "Add Model" }).click();
+  await page.getByLabel("Model 2").selectOption({ index: 2 });
+  await page.getByRole("button", { name: "Start Comparison" }).click();
+
+  const position = page.getByTestId("bon-position");
+  await expect(position).toHaveText("1 of 3");
+  const names = (await page.getByRole("tab").allTextContents()).map((t) => t.replace(/ \(\d\)$/, ""));
+  const output = page.locator("iframe[title$=' Output']");
+  await expect(output).toHaveAttribute("sandbox", "allow-scripts");
+  await expect(output.contentFrame().locator("#model")).toHaveText(names[0].split("/")[1]);
+  // The output is an inline document: only the sandbox keeps it from this origin's storage.
+  await expect(output.contentFrame().locator("body")).toHaveAttribute("data-storage", "blocked");
+  await page.keyboard.press("ArrowRight");
+  await expect(output.contentFrame().locator("#model")).toHaveText(names[1].split("/")[1]);
+  await expect(page.getByRole("button", { name: "Previous comparison" })).toBeDisabled();
+
+  await page.keyboard.press("1");
+  await page.getByRole("button", { name: "Next comparison" }).click();
+  await expect(position).toHaveText("2 of 3");
+  // A clicked button keeps the focus; the keys still work after it.
+  await page.getByRole("button", { name: `Vote for ${names[1]}` }).click();
+  await page.keyboard.press("ArrowDown");
+  await expect(position).toHaveText("3 of 3");
+  await page.keyboard.press("t");
+  await expect(page.getByRole("button", { name: "Tie ✓" })).toBeVisible();
+  await expect(page.getByRole("button", { name: "Next comparison" })).toBeDisabled();
+  await expect(page.getByText("Progress100%")).toBeVisible();
+  await expect(page.getByLabel("Comparison", { exact: true }).locator("option")).toHaveText([
+    "Comparison 1 ✓",
+    "Comparison 2 ✓",
+    "Comparison 3 ✓",
+  ]);
+
+  await page.getByRole("button", { name: "Results" }).click();
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  await page.getByRole("button", { name: "Copy CSV" }).click();
+  await expect
+    .poll(() => page.evaluate(() => navigator.clipboard.readText()))
+    .toBe(`${names[0]}\t1\t33.34%\n${names[1]}\t1\t33.33%\nTies\t1\t33.33%`);
+
+  await page.getByLabel("Filter").selectOption({ label: `${names[0]} Wins` });
+  await expect(position).toHaveText("1 of 1 (filtered)");
+  await expect(page.getByLabel("Comparison", { exact: true })).toHaveValue("0");
+
+  await page.getByRole("button", { name: "Full Screen" }).click();
+  const dialog = page.getByRole("dialog", { name: names[1] });
+  await expect(dialog).toBeVisible();
+  const big = dialog.locator("iframe");
+  await expect(big).toHaveAttribute("sandbox", "allow-scripts");
+  await expect(big.contentFrame().locator("#model")).toHaveText(names[1].split("/")[1]);
+  await page.keyboard.press("Escape");
+  await expect(dialog).toHaveCount(0);
+});
+
+test("a picture of a run's timeline opens in the viewer: zoom, fit, step and close", async ({ page }) => {
+  await runOverSet(page, ["gpt-4.1-stub"]);
+  await page.goto("/evals/agent-runs");
+  await page.getByRole("img", { name: "desktop screenshot" }).click();
+  const viewer = page.getByRole("dialog", { name: "Picture viewer" });
+  const zoom = viewer.getByTestId("viewer-zoom");
+  await expect(viewer.getByText("1 / 2")).toBeVisible();
+  await expect(zoom).toHaveText("100%");
+  await page.keyboard.press("+");
+  await expect(zoom).toHaveText("130%");
+  await page.keyboard.press("f");
+  await expect(zoom).toHaveText("100%");
+  await page.mouse.move(700, 400);
+  await page.mouse.wheel(0, -100);
+  await expect(zoom).toHaveText("120%");
+  await viewer.getByRole("button", { name: "Fit" }).click();
+  await expect(zoom).toHaveText("100%");
+  await page.keyboard.press("ArrowRight");
+  await expect(viewer.getByText("2 / 2")).toBeVisible();
+  await expect(viewer.getByRole("img")).toHaveAttribute("alt", "mobile screenshot");
+  await viewer.getByRole("img").click();
+  await expect(viewer).toBeVisible();
+  await page.mouse.click(40, 40);
+  await expect(viewer).toHaveCount(0);
 });

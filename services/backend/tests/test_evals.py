@@ -1,10 +1,15 @@
 """The evaluation endpoints against the real server: runs over sets, sessions, records and pruning."""
 
 import json
+import os
+import signal
+import subprocess
+from pathlib import Path
 
 import pytest
 
 from evals import compare_inputs
+from support import BACKEND_DIR, Backend
 
 
 @pytest.fixture(autouse=True)
@@ -133,3 +138,31 @@ def test_input_compare(left, right, prefix, path):
 def test_input_compare_refuses_bad_json(backend):
     status, answer = backend.json("POST", "/openai-input-compare", {"left_json": "{", "right_json": "[]"})
     assert status == 400 and "Left" in answer["detail"]
+
+
+def _evals_root(server) -> Path:
+    return Path(server.json("GET", "/prompt-reports")[1]["reports_directory"]).parent
+
+
+@pytest.mark.parametrize("test_control,signum", [(False, signal.SIGTERM), (True, signal.SIGINT)])
+def test_the_temporary_folder_goes_when_the_backend_is_stopped(test_control, signum):
+    server = Backend(test_control=test_control)
+    try:
+        root = _evals_root(server)
+        assert (root / "sets" / "landing-pages").is_dir()
+        server.process.send_signal(signum)
+        assert server.process.wait(10) is not None
+    finally:
+        server.stop()
+    assert not root.exists()
+
+
+def test_a_normal_exit_removes_its_own_folder_but_never_a_given_one(tmp_path):
+    code = "import sys, evals; print(evals.EvalStore().root)"
+    run = lambda env: subprocess.run(["/usr/bin/python3", "-c", code], cwd=BACKEND_DIR, env=env, check=True,
+                                     capture_output=True, text=True).stdout.strip()
+    env = {k: v for k, v in os.environ.items() if k != "ORVANE_EVALS_DIR"}
+    assert not Path(run(env)).exists()
+    given = tmp_path / "kept"
+    assert run({**env, "ORVANE_EVALS_DIR": str(given)}) == str(given)
+    assert (given / "sessions.json").is_file()

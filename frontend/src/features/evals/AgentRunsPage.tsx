@@ -1,7 +1,6 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
 import { useSearchParams } from "react-router-dom";
-import { EvalsMarkdown } from "./EvalsMarkdown";
 import { EvalsPage, SandboxedFrame } from "./EvalsNavBar";
 import { enc, evalsRequest, runOutputUrl } from "./api";
 import {
@@ -13,8 +12,8 @@ import {
   providerChipClass,
   PRUNE_MAX_AGE_DAYS,
 } from "./format";
-import { RequestTree } from "./RequestTree";
-import { boxOpen, buildTimeline, usageLine, type Expansion, type RunEvent, type ToolEntry } from "./timeline";
+import { RunTimeline } from "./RunTimeline";
+import type { Expansion, RunEvent } from "./timeline";
 import { useLatestRequest } from "./useLatest";
 
 export interface AgentRunEntry {
@@ -63,159 +62,6 @@ function statusDot(status: string) {
   if (status === "completed") return "bg-green-500";
   if (status === "failed") return "bg-red-500";
   return "bg-amber-400 animate-pulse";
-}
-
-function Box({
-  title,
-  open,
-  tone,
-  children,
-}: {
-  title: ReactNode;
-  open: boolean;
-  tone?: "error";
-  children: ReactNode;
-}) {
-  return (
-    <details open={open} className={`my-1 rounded border p-1 ${tone === "error" ? "bg-red-50" : "bg-white"}`}>
-      <summary className="cursor-pointer text-xs font-medium">{title}</summary>
-      <div className="p-1">{children}</div>
-    </details>
-  );
-}
-
-const json2 = (v: unknown, limit?: number) => {
-  const text = JSON.stringify(v, null, 2) ?? "";
-  return limit && text.length > limit ? `${text.slice(0, limit)}…` : text;
-};
-
-function ToolReadable({ tool }: { tool: ToolEntry }) {
-  const args = (tool.start?.arguments ?? {}) as Record<string, unknown>;
-  const summary = (tool.end?.summary ?? {}) as Record<string, unknown>;
-  if (typeof summary.error === "string") {
-    return (
-      <div>
-        <p className="text-red-700">Error</p>
-        <p>{summary.error}</p>
-        <pre className="text-xs">{json2(args)}</pre>
-      </div>
-    );
-  }
-  if (tool.name === "create_file") {
-    return (
-      <div>
-        <p className="font-mono">{String(args.path ?? "")}</p>
-        <pre className="max-h-60 overflow-auto bg-gray-50 text-xs">{String(args.content ?? "")}</pre>
-      </div>
-    );
-  }
-  if (tool.name === "edit_file" && Array.isArray(summary.edits)) {
-    return (
-      <div>
-        {(summary.edits as Array<Record<string, unknown>>).map((e, i) => (
-          <div key={i}>
-            <p>Edit {i + 1}</p>
-            <p>Old</p>
-            <pre className="text-xs">{String(e.old_text ?? "")}</pre>
-            <p>New</p>
-            <pre className="text-xs">{String(e.new_text ?? "")}</pre>
-            <p>Replaced {plural(Number(e.replaced ?? 0), "time")}</p>
-          </div>
-        ))}
-      </div>
-    );
-  }
-  return (
-    <div>
-      <p>Input</p>
-      <pre className="text-xs">{json2(args, 2000)}</pre>
-      <p>Output</p>
-      <pre className="text-xs">{json2(tool.end?.result ?? tool.end?.summary, 2000)}</pre>
-    </div>
-  );
-}
-
-export function RunTimeline({
-  events,
-  view,
-  expansion,
-  epoch,
-}: {
-  events: RunEvent[];
-  view: "readable" | "raw";
-  expansion: Expansion;
-  epoch: number;
-}) {
-  const { steps, runEnd } = buildTimeline(events);
-  if (steps.length === 0 && !runEnd) return <p>No timeline events recorded for this run.</p>;
-  return (
-    <div key={epoch}>
-      {steps.map((s) => {
-        const usage = s.end?.usage as Record<string, unknown> | undefined;
-        const head = [
-          `Step ${s.step}`,
-          String(s.start?.api_model_name ?? ""),
-          formatUsd(usage?.cost_usd as number | undefined),
-          formatDuration(usage?.duration_ms as number | undefined),
-          usageLine(usage),
-        ];
-        const thinking = typeof s.end?.thinking_text === "string" ? s.end.thinking_text : "";
-        const thinkingMs = Number(usage?.thinking_ms ?? 0);
-        const answer = typeof s.end?.assistant_text === "string" ? s.end.assistant_text : "";
-        return (
-          <section key={s.step} className="my-2 rounded border p-2" data-testid="timeline-step">
-            <h3 className="text-sm font-semibold">{head.filter(Boolean).join(" · ")}</h3>
-            {view === "raw" && s.start && (
-              <Box title="LLM request (full payload)" open={boxOpen(expansion)}>
-                <RequestTree label="request" value={s.start.request} />
-              </Box>
-            )}
-            {thinking && (
-              <Box
-                title={`${thinkingMs > 0 ? `Thought for ${formatDuration(thinkingMs)}` : "Thinking"} · ${thinking.length} chars`}
-                open={boxOpen(expansion)}
-              >
-                <EvalsMarkdown>{thinking}</EvalsMarkdown>
-              </Box>
-            )}
-            {s.tools.map((t) => (
-              <Box
-                key={t.id}
-                tone={t.end?.ok === false ? "error" : undefined}
-                open={boxOpen(expansion, t.name)}
-                title={`${t.name}${t.end ? ` · ${formatDuration(t.end.duration_ms as number | undefined)}` : ""}${t.end?.ok === false ? " · error" : ""}`}
-              >
-                {!t.end ? (
-                  <p>No result recorded (run may have been interrupted).</p>
-                ) : view === "readable" ? (
-                  <ToolReadable tool={t} />
-                ) : (
-                  <>
-                    <RequestTree label="input" value={t.start?.arguments ?? null} open />
-                    <RequestTree label="output" value={t.end.result ?? t.end.summary ?? null} open />
-                  </>
-                )}
-              </Box>
-            ))}
-            {answer && (
-              <Box title={`Response · ${answer.length} chars`} open={boxOpen(expansion)}>
-                <EvalsMarkdown>{answer}</EvalsMarkdown>
-              </Box>
-            )}
-            {!s.end && (
-              <p className="text-amber-700">LLM call did not complete (run failed or is still in flight).</p>
-            )}
-          </section>
-        );
-      })}
-      {runEnd && (
-        <p className={runEnd.status === "completed" ? "text-green-700" : "text-red-700"}>
-          Run {String(runEnd.status)} · total {formatDuration(runEnd.total_duration_ms as number | undefined)}
-          {runEnd.error ? ` ${String(runEnd.error)}` : ""}
-        </p>
-      )}
-    </div>
-  );
 }
 
 type Tab = "timeline" | "output" | "raw events";
@@ -428,7 +274,7 @@ export function AgentRunsPage() {
                 <span className={`rounded px-1 ${providerChipClass(run.provider as string)}`}>
                   {String(run.provider ?? "")}
                 </span>
-                <strong>{run.model}</strong>
+                <strong data-testid="run-model">{run.model}</strong>
                 <span>
                   {[run.stack, run.generation_type, `v${run.variant_index}`, formatTime(run.created_at)].join(
                     " · ",

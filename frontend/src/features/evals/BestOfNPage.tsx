@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { EvalsPage, SandboxedFrame } from "./EvalsNavBar";
 import { evalsRequest } from "./api";
-import { filtered, position, results, type Vote } from "./bestOfN";
+import { BestOfNResults } from "./BestOfNResults";
+import { FullScreenOutput } from "./FullScreenOutput";
+import { filtered, neighbours, position, results, type Vote } from "./bestOfN";
 
 interface Folder {
   name: string;
@@ -12,10 +14,11 @@ interface Data {
   folder_names: string[];
 }
 
-// Vote keys must not fire while the user types in or works a form control.
+// Vote keys must not fire while the user types in or works a form control. A button is left
+// out: a clicked vote or tab button keeps the focus, and the keys must go on working after it.
 const inFormControl = (target: EventTarget | null) =>
   target instanceof HTMLElement &&
-  (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT", "BUTTON"].includes(target.tagName));
+  (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
 
 export function BestOfNPage() {
   const [folders, setFolders] = useState<Folder[]>([]);
@@ -27,6 +30,7 @@ export function BestOfNPage() {
   const [votes, setVotes] = useState<Vote[]>([]);
   const [filter, setFilter] = useState<"all" | "tie" | number>("all");
   const [showResults, setShowResults] = useState(false);
+  const [fullScreen, setFullScreen] = useState(false);
 
   const loadFolders = useCallback(() => {
     evalsRequest<Folder[]>("/output_folders")
@@ -66,11 +70,10 @@ export function BestOfNPage() {
   useEffect(() => {
     if (!data) return;
     const onKey = (e: KeyboardEvent) => {
-      if (inFormControl(e.target)) return;
+      if (e.ctrlKey || e.metaKey || e.altKey || inFormControl(e.target)) return;
       const step = (d: number) => {
-        const at = kept.indexOf(current);
-        const next = kept[at + d];
-        if (next !== undefined) setCurrent(next);
+        const to = neighbours(kept, current)[d < 0 ? "previous" : "next"];
+        if (to !== undefined) setCurrent(to);
       };
       if (e.key === "ArrowLeft") setOutput((o) => (o - 1 + count) % count);
       else if (e.key === "ArrowRight" || e.key === "Tab") setOutput((o) => (o + 1) % count);
@@ -151,26 +154,66 @@ export function BestOfNPage() {
   const item = data.evals[current];
   const r = results(votes, data.folder_names);
   const votedShare = data.evals.length ? Math.round((r.voted / data.evals.length) * 100) : 0;
+  const { previous, next } = neighbours(kept, current);
   return (
     <EvalsPage title="Best of N">
       <div className="mb-2 flex flex-wrap items-center gap-2 text-sm">
-        <button type="button" onClick={() => setData(null)}>
+        <button type="button" className="rounded border px-2" onClick={() => setData(null)}>
           Back to setup
         </button>
+        <button
+          type="button"
+          aria-label="Previous comparison"
+          className="rounded border px-2 disabled:opacity-40"
+          disabled={previous === undefined}
+          onClick={() => previous !== undefined && setCurrent(previous)}
+        >
+          ←
+        </button>
+        <select
+          aria-label="Comparison"
+          className="rounded border p-1"
+          value={kept.includes(current) ? String(current) : ""}
+          onChange={(e) => e.target.value && setCurrent(Number(e.target.value))}
+        >
+          {!kept.includes(current) && <option value="">—</option>}
+          {kept.map((i) => (
+            <option key={i} value={i}>
+              Comparison {i + 1}
+              {votes[i] !== undefined ? " ✓" : ""}
+            </option>
+          ))}
+        </select>
+        <button
+          type="button"
+          aria-label="Next comparison"
+          className="rounded border px-2 disabled:opacity-40"
+          disabled={next === undefined}
+          onClick={() => next !== undefined && setCurrent(next)}
+        >
+          →
+        </button>
         <span data-testid="bon-position">{position(kept, current, filter)}</span>
-        <span>Progress {votedShare}%</span>
-        <button type="button" onClick={() => setShowResults((s) => !s)}>
+        <span className="flex items-center gap-1">
+          Progress
+          <span className="inline-block h-2 w-24 rounded bg-gray-200">
+            <span className="block h-2 rounded bg-blue-600" style={{ width: `${votedShare}%` }} />
+          </span>
+          {votedShare}%
+        </span>
+        <button type="button" className="rounded border px-2" onClick={() => setShowResults((s) => !s)}>
           Results
         </button>
         <select
           aria-label="Filter"
+          className="rounded border p-1"
           value={String(filter)}
           onChange={(e) => {
             const f =
               e.target.value === "all" || e.target.value === "tie" ? e.target.value : Number(e.target.value);
             setFilter(f);
-            const next = filtered(votes, f);
-            if (next.length && !next.includes(current)) setCurrent(next[0]);
+            const matching = filtered(votes, f);
+            if (matching.length && !matching.includes(current)) setCurrent(matching[0]);
           }}
         >
           <option value="all">All Comparisons</option>
@@ -183,26 +226,7 @@ export function BestOfNPage() {
         </select>
         <span className="text-gray-500">↑↓ nav | ←→ switch | 1-{count} vote | T tie</span>
       </div>
-      {showResults && (
-        <table className="mb-2 text-sm" data-testid="bon-results">
-          <tbody>
-            {r.rows.map((row) => (
-              <tr key={row.name}>
-                <td>{row.name}</td>
-                <td>{row.wins}</td>
-                <td>{row.pct}%</td>
-              </tr>
-            ))}
-            {r.ties > 0 && (
-              <tr>
-                <td>Ties</td>
-                <td>{r.ties}</td>
-                <td>{r.tiesPct}%</td>
-              </tr>
-            )}
-          </tbody>
-        </table>
-      )}
+      {showResults && <BestOfNResults r={r} />}
       {item && (
         <div className="grid grid-cols-[300px_1fr] gap-4">
           <div>
@@ -210,13 +234,13 @@ export function BestOfNPage() {
             <img src={item.input} alt="Reference" className="max-w-full" />
           </div>
           <div>
-            <div className="mb-2 flex flex-wrap gap-2 text-sm">
+            <div className="mb-2 flex flex-wrap gap-2 text-sm" role="tablist" aria-label="Outputs">
               {data.folder_names.map((n, i) => (
                 <span key={n} className={`rounded border px-2 ${output === i ? "bg-blue-50" : ""}`}>
-                  <button type="button" onClick={() => setOutput(i)}>
+                  <button type="button" role="tab" aria-selected={output === i} onClick={() => setOutput(i)}>
                     {n} ({i + 1})
                   </button>{" "}
-                  <button type="button" onClick={() => vote(i)}>
+                  <button type="button" aria-label={`Vote for ${n}`} onClick={() => vote(i)}>
                     {votes[current] === i ? "✓" : "Vote"}
                   </button>
                 </span>
@@ -225,13 +249,27 @@ export function BestOfNPage() {
                 {votes[current] === "tie" ? "Tie ✓" : "Tie (T)"}
               </button>
             </div>
-            <h3 className="text-sm font-medium">
-              {data.folder_names[output]} Output {votes[current] === output && "✓ Winner"}
-            </h3>
+            <div className="flex items-center gap-2">
+              <h3 className="text-sm font-medium">
+                {data.folder_names[output]} Output {votes[current] === output && "✓ Winner"}
+              </h3>
+              <button
+                type="button"
+                className="ml-auto rounded border px-2 text-sm"
+                onClick={() => setFullScreen(true)}
+              >
+                Full Screen
+              </button>
+            </div>
             <SandboxedFrame title={`${data.folder_names[output]} Output`} html={item.outputs[output] ?? ""} />
           </div>
         </div>
       )}
+      <FullScreenOutput
+        name={fullScreen && item ? data.folder_names[output] : null}
+        html={item?.outputs[output] ?? ""}
+        onClose={() => setFullScreen(false)}
+      />
     </EvalsPage>
   );
 }

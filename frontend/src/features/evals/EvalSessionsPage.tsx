@@ -2,9 +2,10 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
 import { useNavigate } from "react-router-dom";
 import { paths } from "@/shared/paths";
-import { EvalsPage } from "./EvalsNavBar";
+import { EvalsPage, RetryNotice } from "./EvalsNavBar";
 import { assetUrl, enc, evalsRequest, runOutputUrl, type EvalSession, type EvalSetEntry } from "./api";
 import { formatDuration, formatTime, formatUsd, plural } from "./format";
+import { MatrixNotices } from "./MatrixNotices";
 import { moveColumn, sortRows, type Matrix, type MatrixRun } from "./sessionModel";
 import { useLatestRequest } from "./useLatest";
 
@@ -227,9 +228,7 @@ export function EvalSessionsPage() {
 
   return (
     <EvalsPage title="Eval Sessions">
-      {unreachable && (
-        <p className="mb-2 rounded bg-amber-50 p-2 text-amber-900">Backend unreachable — retrying…</p>
-      )}
+      {unreachable && <RetryNotice />}
       <div className="mb-4 flex flex-wrap items-center gap-2 text-sm">
         <select
           aria-label="Eval set"
@@ -304,17 +303,7 @@ export function EvalSessionsPage() {
             <p>Loading matrix…</p>
           ) : matrix ? (
             <>
-              {matrix.set_missing && (
-                <p className="mb-2 rounded bg-amber-50 p-2">
-                  The set &quot;{matrix.session.eval_set}&quot; no longer exists on disk — showing recorded
-                  history only.
-                </p>
-              )}
-              {matrix.unmatched_run_count > 0 && (
-                <p className="mb-2 rounded bg-amber-50 p-2">
-                  {plural(matrix.unmatched_run_count, "run")} reference images no longer in the set.
-                </p>
-              )}
+              <MatrixNotices matrix={matrix} />
               {matrix.rows.length === 0 && !matrix.set_missing ? (
                 <p>This set has no images. Drop PNGs into the set&apos;s inputs folder.</p>
               ) : matrix.models.length === 0 ? (

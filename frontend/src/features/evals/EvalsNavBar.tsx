@@ -52,6 +52,11 @@ export function EvalsPage({
   );
 }
 
+/** Shown while a page keeps asking a backend that does not answer. */
+export function RetryNotice() {
+  return <p className="mb-2 rounded bg-amber-50 p-2 text-amber-900">Backend unreachable — retrying…</p>;
+}
+
 /** Model-produced HTML: scripts run, but with no access to this origin, popups or navigation. */
 export function SandboxedFrame({
   title,

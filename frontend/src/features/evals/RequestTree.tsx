@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { EvalsPicture } from "./EvalsLightbox";
 import { EvalsMarkdown } from "./EvalsMarkdown";
 
 const MARKDOWN_LABELS = new Set(["text", "content", "system", "system_instruction", "instructions"]);
@@ -32,13 +33,11 @@ export function mediaOf(value: Json): { url: string; video: boolean } | undefine
   return { url: `data:${mime};base64,${data}`, video: mime.startsWith("video/") };
 }
 
-function Media({ media }: { media: { url: string; video: boolean } }) {
+function Media({ media, label }: { media: { url: string; video: boolean }; label: string }) {
   return media.video ? (
     <video src={media.url} controls className="max-h-60" />
   ) : (
-    <a href={media.url} target="_blank" rel="noopener noreferrer">
-      <img src={media.url} alt="" className="max-h-60 rounded border" />
-    </a>
+    <EvalsPicture src={media.url} text={label} className="max-h-60 rounded border" />
   );
 }
 
@@ -89,7 +88,7 @@ export function RequestTree({
     return (
       <div className="text-xs">
         <span className="font-mono text-gray-500">{label}: </span>
-        <Media media={media} />
+        <Media media={media} label={label} />
       </div>
     );
   }
@@ -110,7 +109,7 @@ export function RequestTree({
         <button type="button" className="font-mono" aria-expanded={isOpen} onClick={() => setOpen((o) => !o)}>
           {isOpen ? "▾" : "▸"} {label} <span className="text-gray-500">{summary}</span>
         </button>
-        {media && <Media media={media} />}
+        {media && <Media media={media} label={label} />}
         {isOpen && (
           <div className="ml-4 border-l pl-2">
             {entries.map(([key, item, start]) => (

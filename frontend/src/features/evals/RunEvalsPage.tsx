@@ -65,6 +65,22 @@ interface SetFile {
   name: string;
 }
 
+/** The list without `item` when it holds it, else with `item` added at the end (the selection order). */
+const toggled = (list: string[], item: string) =>
+  list.includes(item) ? list.filter((x) => x !== item) : [...list, item];
+
+/** One row of a pick list: a check box and its label. */
+function CheckRow({ label, checked, onToggle }: { label: string; checked: boolean; onToggle: () => void }) {
+  return (
+    <li>
+      <label className="flex items-center gap-2 text-sm">
+        <input type="checkbox" checked={checked} onChange={onToggle} />
+        {label}
+      </label>
+    </li>
+  );
+}
+
 export function RunEvalsPage() {
   const [models, setModels] = useState<string[]>([]);
   const [stacks, setStacks] = useState<string[]>([]);
@@ -145,9 +161,6 @@ export function RunEvalsPage() {
   useEffect(() => {
     if (mode === "set") loadActive();
   }, [mode, loadActive]);
-
-  const toggleModel = (id: string) =>
-    setSelected((list) => (list.includes(id) ? list.filter((m) => m !== id) : [...list, id]));
 
   const canRun =
     !running &&
@@ -266,12 +279,12 @@ export function RunEvalsPage() {
         </div>
         <ul className="grid grid-cols-2 gap-1">
           {models.map((id) => (
-            <li key={id}>
-              <label className="flex items-center gap-2 text-sm">
-                <input type="checkbox" checked={selected.includes(id)} onChange={() => toggleModel(id)} />
-                {id}
-              </label>
-            </li>
+            <CheckRow
+              key={id}
+              label={id}
+              checked={selected.includes(id)}
+              onToggle={() => setSelected((list) => toggled(list, id))}
+            />
           ))}
         </ul>
       </section>
@@ -299,22 +312,22 @@ export function RunEvalsPage() {
       <section className="mb-4 rounded border bg-white p-3">
         <h2 className="font-semibold">Select Input Files</h2>
         <div className="my-2 flex gap-2 text-sm" role="group">
-          <button
-            type="button"
-            aria-pressed={mode === "legacy"}
-            className={mode === "legacy" ? "font-bold" : ""}
-            onClick={() => setMode("legacy")}
-          >
-            Legacy inputs
-          </button>
-          <button
-            type="button"
-            aria-pressed={mode === "set"}
-            className={mode === "set" ? "font-bold" : ""}
-            onClick={() => setMode("set")}
-          >
-            Eval set
-          </button>
+          {(
+            [
+              ["legacy", "Legacy inputs"],
+              ["set", "Eval set"],
+            ] as const
+          ).map(([value, label]) => (
+            <button
+              key={value}
+              type="button"
+              aria-pressed={mode === value}
+              className={mode === value ? "font-bold" : ""}
+              onClick={() => setMode(value)}
+            >
+              {label}
+            </button>
+          ))}
         </div>
         {mode === "legacy" ? (
           legacy === null ? (
@@ -342,20 +355,12 @@ export function RunEvalsPage() {
               {legacyOpen && (
                 <ul>
                   {legacy.map((f) => (
-                    <li key={f.path}>
-                      <label>
-                        <input
-                          type="checkbox"
-                          checked={selectedLegacy.includes(f.path)}
-                          onChange={() =>
-                            setSelectedLegacy((list) =>
-                              list.includes(f.path) ? list.filter((p) => p !== f.path) : [...list, f.path],
-                            )
-                          }
-                        />{" "}
-                        {f.name}
-                      </label>
-                    </li>
+                    <CheckRow
+                      key={f.path}
+                      label={f.name}
+                      checked={selectedLegacy.includes(f.path)}
+                      onToggle={() => setSelectedLegacy((list) => toggled(list, f.path))}
+                    />
                   ))}
                 </ul>
               )}
@@ -396,23 +401,12 @@ export function RunEvalsPage() {
             </p>
             <ul>
               {setFiles.map((f) => (
-                <li key={f.name}>
-                  <label>
-                    <input
-                      type="checkbox"
-                      checked={selectedSetFiles.has(f.name)}
-                      onChange={() =>
-                        setSelectedSetFiles((old) => {
-                          const next = new Set(old);
-                          if (next.has(f.name)) next.delete(f.name);
-                          else next.add(f.name);
-                          return next;
-                        })
-                      }
-                    />{" "}
-                    {f.name}
-                  </label>
-                </li>
+                <CheckRow
+                  key={f.name}
+                  label={f.name}
+                  checked={selectedSetFiles.has(f.name)}
+                  onToggle={() => setSelectedSetFiles((old) => new Set(toggled([...old], f.name)))}
+                />
               ))}
             </ul>
           </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { filtered, position, results, type Vote } from "./bestOfN";
+import { filtered, neighbours, position, results, resultsCsv, type Vote } from "./bestOfN";
 
 describe("best-of-N results", () => {
   it("counts ties among the voted comparisons so the parts add up to 100", () => {
@@ -20,5 +20,24 @@ describe("best-of-N results", () => {
     expect(kept).toEqual([]);
     expect(position(kept, 0, 1)).toBe("0 of 0 (filtered)");
     expect(position(filtered(votes, "all"), 2, "all")).toBe("3 of 3");
+  });
+});
+
+describe("best-of-N navigation and copy", () => {
+  it.each([
+    [[0, 1, 2], 0, undefined, 1],
+    [[0, 1, 2], 2, 1, undefined],
+    [[1, 3], 3, 1, undefined],
+    [[1, 3], 2, undefined, 1],
+    [[], 0, undefined, undefined],
+  ])("among %j from %i: previous %s, next %s", (kept, current, previous, next) => {
+    expect(neighbours(kept, current)).toEqual({ previous, next });
+  });
+
+  it("copies a tab-separated line per folder, and one for ties when there are any", () => {
+    expect(resultsCsv(results([0, "tie", 0], ["a/x", "b"]))).toBe(
+      "a/x\t2\t66.67%\nb\t0\t0.00%\nTies\t1\t33.33%",
+    );
+    expect(resultsCsv(results([1], ["a", "b"]))).toBe("a\t0\t0.00%\nb\t1\t100.00%");
   });
 });

@@ -30,3 +30,16 @@ export function position(kept: number[], current: number, filter: "all" | "tie" 
   const text = `${at < 0 ? 0 : at + 1} of ${kept.length}`;
   return filter === "all" ? text : `${text} (filtered)`;
 }
+
+/** The results as the clipboard gets them: name, wins and share, tab-separated, a line per row. */
+export function resultsCsv(r: ReturnType<typeof results>): string {
+  const rows = r.rows.map((x) => [x.name, x.wins, `${x.pct}%`]);
+  if (r.ties > 0) rows.push(["Ties", r.ties, `${r.tiesPct}%`]);
+  return rows.map((row) => row.join("\t")).join("\n");
+}
+
+/** Where the previous and next buttons (and the arrow keys) lead among the kept comparisons. */
+export function neighbours(kept: number[], current: number): { previous?: number; next?: number } {
+  const at = kept.indexOf(current);
+  return { previous: at > 0 ? kept[at - 1] : undefined, next: kept[at + 1] };
+}

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, json, stubFetch, type SeenRequest } from "@/test/fetchStub";
 import { toasts } from "@/test/toastMock";
 import { AgentRunsPage } from "./AgentRunsPage";
+import { plural } from "./format";
 import { PromptReportsPage } from "./PromptReportsPage";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
@@ -184,5 +185,33 @@ describe("AgentRunsPage", () => {
     await waitFor(() => expect(toasts().error).toContain("Failed to load run."));
     expect(await screen.findByText("1 generation · 1 run")).toBeTruthy();
     expect(screen.getByTestId("run-detail").textContent).toBe("");
+  });
+
+  it.each([
+    ["removes", ["r2"], "Select a run to inspect it."],
+    ["keeps", ["r1", "r2"], "No timeline events recorded for this run."],
+  ])("a prune that %s the open run", async (_, remaining, shown) => {
+    const user = userEvent.setup();
+    let listed = [run("r1", "g1"), run("r2", "g2")];
+    const api = stubFetch({
+      "GET /agent-runs": () => json({ runs: listed, total_size_bytes: 1, runs_directory: "/runs" }),
+      "GET /agent-runs/r1": {
+        run: { ...run("r1", "g1"), stack: "html_css", created_at: "2026-01-01" },
+        events: [],
+      },
+      "POST /agent-runs/prune": () => {
+        listed = listed.filter((r) => remaining.includes(r.run_id));
+        return json({ deleted_count: 2 - remaining.length, freed_bytes: 10 });
+      },
+    });
+    render(<AgentRunsPage />, { wrapper: MemoryRouter });
+    await screen.findByText("No timeline events recorded for this run.");
+    await user.click(screen.getByRole("button", { name: "Prune >7d" }));
+    await waitFor(() =>
+      expect(toasts().success).toEqual([`Pruned ${plural(2 - remaining.length, "run")}, freed 10 B.`]),
+    );
+    await waitFor(() => expect(api.paths().filter((p) => p === "GET /agent-runs")).toHaveLength(2));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(screen.getByText(shown)).toBeTruthy();
   });
 });

@@ -1,8 +1,8 @@
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { json, stubFetch } from "@/test/fetchStub";
+import { json, stubFetch, unreachable } from "@/test/fetchStub";
 import { toasts } from "@/test/toastMock";
 import { EvalSessionsPage } from "./EvalSessionsPage";
 import { moveColumn, type Matrix } from "./sessionModel";
@@ -128,5 +128,53 @@ describe("EvalSessionsPage", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe("EvalSessionsPage against a backend that is down or refuses", () => {
+  const second = { ...session, session_id: "s2", name: "Second", is_active: false };
+
+  it("retries both lists every 2.5 s until the backend answers, then opens the active session", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      let down = true;
+      const api = stubFetch({
+        "GET /eval-sets": () =>
+          down ? unreachable() : json([{ name: "set1", display_name: "Set 1", image_count: 1 }]),
+        "GET /eval-sessions": () => (down ? unreachable() : json({ sessions: [second, session] })),
+        "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
+      });
+      render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+      expect(await screen.findByText("Backend unreachable — retrying…")).toBeTruthy();
+      await act(() => vi.advanceTimersByTimeAsync(2500));
+      expect(api.paths().filter((p) => p === "GET /eval-sessions")).toHaveLength(2);
+      down = false;
+      await act(() => vi.advanceTimersByTimeAsync(2500));
+      expect(await screen.findAllByTestId("model-column")).toHaveLength(2);
+      expect(screen.queryByText("Backend unreachable — retrying…")).toBeNull();
+      expect(api.paths()).toContain("GET /eval-sessions/s1/matrix");
+      await act(() => vi.advanceTimersByTimeAsync(5000));
+      expect(api.paths().filter((p) => p === "GET /eval-sessions")).toHaveLength(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ["succeeds", 200, { success: ["Session activated."], error: [] }, 2],
+    ["fails", 500, { success: [], error: ["Failed to activate session."] }, 1],
+  ])("activating a session that %s", async (_, status, shown, listed) => {
+    const user = userEvent.setup();
+    const api = stubFetch({
+      "GET /eval-sets": [],
+      "GET /eval-sessions": { sessions: [session, second] },
+      "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
+      "POST /eval-sessions/s2/activate": () => json(status === 200 ? { ok: true } : { detail: "no" }, status),
+    });
+    render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+    await user.click(await screen.findByRole("button", { name: "Activate" }));
+    await waitFor(() => expect(toasts()).toEqual(shown));
+    expect(api.seen.find((r) => r.method === "POST")).toMatchObject({ body: undefined });
+    expect(api.paths().filter((p) => p === "GET /eval-sessions")).toHaveLength(listed);
   });
 });

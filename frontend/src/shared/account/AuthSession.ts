@@ -1,6 +1,7 @@
 import { useSyncExternalStore } from "react";
 import {
   protectedReadFailed,
+  protectedWritesStored,
   readProtected,
   registerProtected,
   writeProtected,
@@ -10,6 +11,10 @@ export const TOKEN_KEY = "plo_token";
 export const PHONE_KEY = "plo_phone";
 
 registerProtected(TOKEN_KEY);
+
+// The phone of a login whose token could not be stored: kept beside it in memory, so that the
+// stored pair stays whole (an older token never comes back under a newer phone).
+let phoneOfThisRun: string | undefined;
 
 const listeners = new Set<() => void>();
 let version = 0;
@@ -25,6 +30,7 @@ function changed() {
  */
 function dropUnreadableSession(): void {
   if (!protectedReadFailed(TOKEN_KEY)) return;
+  phoneOfThisRun = undefined;
   localStorage.removeItem(PHONE_KEY);
   void writeProtected(TOKEN_KEY, null).catch(() => {});
 }
@@ -36,7 +42,7 @@ export function getToken(): string | null {
 
 export function getPhone(): string | null {
   dropUnreadableSession();
-  return localStorage.getItem(PHONE_KEY);
+  return phoneOfThisRun ?? localStorage.getItem(PHONE_KEY);
 }
 
 export function isLoggedIn(): boolean {
@@ -45,7 +51,12 @@ export function isLoggedIn(): boolean {
 
 /** Stores both values together; resolves once the encrypted token is written. */
 export async function saveSession(token: string, phone: string): Promise<void> {
-  localStorage.setItem(PHONE_KEY, phone);
+  if (protectedWritesStored()) {
+    phoneOfThisRun = undefined;
+    localStorage.setItem(PHONE_KEY, phone);
+  } else {
+    phoneOfThisRun = phone;
+  }
   const written = writeProtected(TOKEN_KEY, token);
   changed();
   await written;
@@ -53,10 +64,16 @@ export async function saveSession(token: string, phone: string): Promise<void> {
 
 /** Forgets the session locally; nothing is sent to the service. */
 export async function clearSession(): Promise<void> {
+  phoneOfThisRun = undefined;
   localStorage.removeItem(PHONE_KEY);
   const written = writeProtected(TOKEN_KEY, null);
   changed();
   await written;
+}
+
+/** What a reload of the page forgets. */
+export function resetSessionForTests(): void {
+  phoneOfThisRun = undefined;
 }
 
 function subscribe(listener: () => void) {

@@ -384,6 +384,11 @@ export function protectedReadFailed(key: string): boolean {
   return failed.has(key);
 }
 
+/** Whether protected values can be stored now; when not, new values live in memory for the run. */
+export function protectedWritesStored(): boolean {
+  return state.status === "ready";
+}
+
 /** Replaces a protected value (null removes it). Reads see it at once; storage follows in order. */
 export function writeProtected(key: string, text: string | null): Promise<void> {
   specOf(key);

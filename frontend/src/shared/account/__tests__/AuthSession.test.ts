@@ -79,6 +79,15 @@ describe("AuthSession", () => {
     await flushProtectedWrites();
     expect(localStorage.getItem("plo_token")).toBe(sealed);
 
+    // A login of this run lives in memory only, phone and token together: the stored pair stays
+    // whole, never the older token under the newer phone.
+    await saveSession("tok-this-run", "13900000000");
+    expect([getToken(), getPhone()]).toEqual(["tok-this-run", "13900000000"]);
+    expect([localStorage.getItem("plo_token"), localStorage.getItem("plo_phone")]).toEqual([
+      sealed,
+      "13812345678",
+    ]);
+
     await reloadProtectedStorage();
     expect(getToken()).toBe(TOKEN);
     expect(getPhone()).toBe("13812345678");

@@ -5,12 +5,13 @@ import {
   initProtectedStorage,
   resetProtectedStorageForTests,
 } from "@/shared/storage/protectedStorage";
-import { saveSession } from "../AuthSession";
+import { resetSessionForTests, saveSession } from "../AuthSession";
 
 /** A fresh key store and empty protected state, as on a first start. */
 export async function freshProtectedStorage() {
   globalThis.indexedDB = new IDBFactory();
   localStorage.clear();
+  resetSessionForTests();
   resetProtectedStorageForTests();
   await initProtectedStorage();
 }
@@ -18,6 +19,7 @@ export async function freshProtectedStorage() {
 /** Forgets the in-memory state and decrypts again, as a reload of the page does. */
 export async function reloadProtectedStorage() {
   await flushProtectedWrites();
+  resetSessionForTests();
   resetProtectedStorageForTests();
   await initProtectedStorage();
 }
