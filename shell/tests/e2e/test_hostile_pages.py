@@ -1,0 +1,140 @@
+"""Hostile generated content in the real program: an assistant message full of markup stays inert
+text, a miniature's script reaches none of the interface's storage; commands sent to the preview's
+helper from inside the page and picks forged by the page or by another frame are ignored, while real
+picks carry their markup (and their location only while the picked document is still the one shown)."""
+from conftest import wait_until
+from generator_page import (accept_terms, click, generate_from_text, in_preview, open_generator, queue,
+                            real_click, send_edit, sockets, wait_phase)
+
+TIMELINE = "section[aria-label=生成过程]"
+PROBE = """<!DOCTYPE html><html><head><title>t</title></head><body><p id=ok>ok</p><script>
+  const out = [];
+  for (const [name, read] of [["storage", () => parent.localStorage.getItem("setting")],
+                              ["document", () => parent.document.title],
+                              ["own", () => localStorage.length]]) {
+    try { out.push(name + ":" + String(read()).slice(0, 20)); } catch (e) { out.push(name + ":blocked"); }
+  }
+  parent.postMessage({ probe: out.join(",") }, "*");
+</script></body></html>"""
+HOSTILE = "\n\n".join([
+    "Hello <script>window.__pwned = 'script'</script>",
+    '<img src="x" onerror="window.__pwned = \'img\'">',
+    "[click](javascript:window.__pwned='link') ![pic](javascript:window.__pwned='pic')",
+    "<a href=\"javascript:window.__pwned='raw'\">raw</a>",
+])
+PICKABLE = """<!doctype html><html><head></head><body>
+<main class="shell wide dark extra"><section class="cards">
+<button class="buy">Buy</button><button class="buy">Buy</button><button class="buy">Buy</button>
+</section></main>
+<script>
+  parent.postMessage({ __plm: 1, token: "0".repeat(32), type: "pick", seq: 1, facts: { html: "<p>forged</p>",
+    tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*");
+</script></body></html>"""
+FORGER = """<script>parent.postMessage({ __plm: 1, token: "0".repeat(32), type: "pick", seq: 1,
+  facts: { html: "<p>forged</p>", tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*")
+</script>"""
+CURSOR = "return !!document.getElementById('__plm-select-cursor')"
+OVERLAY = "return !!document.getElementById('__plm-selection-overlay')"
+
+
+def send(message):
+    return {"op": "send", "message": message}
+
+
+def single_option(code, *events):
+    return [send({"type": "variantCount", "value": "1"}),
+            send({"type": "variantModels", "data": {"models": ["stand-in-model"]}}),
+            send({"type": "setCode", "value": code, "variantIndex": 0}), *events,
+            send({"type": "variantComplete", "variantIndex": 0}), {"op": "close", "code": 1000}]
+
+
+def start(shells):
+    session = shells().connect()
+    open_generator(session)
+    accept_terms(session)
+    return session
+
+
+def test_a_hostile_assistant_message_stays_text_and_a_miniature_reaches_no_storage(shells, stand_in):
+    session = start(shells)
+    session.execute("window.__probes = []; addEventListener('message', e => typeof e.data?.probe === 'string'"
+                    " && window.__probes.push(e.data.probe))")
+    queue(single_option(PROBE, send({"type": "assistant", "variantIndex": 0, "eventId": "a1", "value": HOSTILE})))
+    generate_from_text(session, "hostile")
+    wait_phase(session, "CODE_READY")
+    wait_until(lambda: "Hello <script>" in (session.execute(f"return document.querySelector('{TIMELINE}')?.innerText")
+                                            or ""), 15, "the assistant message")
+    assert '<img src="x" onerror=' in session.execute(f"return document.querySelector('{TIMELINE}').innerText")
+    assert session.execute(f"return document.querySelectorAll('{TIMELINE} script, {TIMELINE} iframe').length") == 0
+    assert session.execute(f"return [...document.querySelectorAll('{TIMELINE} img')].filter(i => i.getAttribute('src'))"
+                           ".length") == 0
+    link = f"[...document.querySelectorAll('{TIMELINE} a')].find(a => a.textContent === 'click')"
+    assert session.execute(f"return {link}.getAttribute('href')") == ""
+    session.execute(f"{link}.setAttribute('data-e2e', 'link')")
+    real_click(session, "[data-e2e=link]")
+
+    # The miniature and the preview both ran the probe; every run found everything blocked.
+    probes = wait_until(lambda: session.execute("return window.__probes.length >= 2 && window.__probes"), 15,
+                        "the probes' findings")
+    assert set(probes) == {"storage:blocked,document:blocked,own:blocked"}
+    assert session.execute("return window.__pwned") is None
+    assert session.url() == "orvane://localhost/tools/pictoloom"
+
+
+def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new_document(shells, stand_in):
+    session = start(shells)
+    queue(single_option(PICKABLE))
+    generate_from_text(session, "A page")
+    wait_phase(session, "CODE_READY")
+    wait_until(lambda: in_preview(session, "return document.querySelectorAll('button.buy').length") == 3, 15,
+               "the page in the preview")
+    # Commands to the preview's helper from the page itself or from a frame inside it are ignored.
+    in_preview(session, "postMessage({ __plm: 1, type: 'mode', on: true }, '*');"
+               " const c = document.createElement('iframe');"
+               " c.srcdoc = `<script>parent.postMessage({ __plm: 1, type: 'mode', on: true }, '*')</script>`;"
+               " document.body.appendChild(c);")
+    session.execute_async("setTimeout(arguments[0], 300)")
+    assert not in_preview(session, CURSOR)
+    click(session, "Select & edit")
+    wait_until(lambda: in_preview(session, CURSOR), 10, "select mode in the preview")
+    # Another frame of the interface's page posts a pick as if it were the preview.
+    session.execute("const f = document.createElement('iframe'); f.setAttribute('sandbox', 'allow-scripts');"
+                    " f.srcdoc = arguments[0]; document.body.appendChild(f);", FORGER)
+    session.execute_async("setTimeout(arguments[0], 300)")
+
+    def edit(text):
+        before = len(sockets())
+        queue(single_option(PICKABLE))
+        send_edit(session, text)
+        request = wait_until(lambda: len(sockets()) > before and sockets()[before]["request"], 15,
+                             f"the edit {text!r}")
+        wait_phase(session, "CODE_READY")
+        wait_until(lambda: in_preview(session, "return document.querySelectorAll('button.buy').length") == 3, 15,
+                   "the edited page in the preview")
+        return request["prompt"]
+
+    unpicked = edit("Make it red")
+    assert unpicked["fullText"] == "Make it red"
+    assert "selectedElementHtml" not in unpicked
+
+    click(session, "Select & edit")
+    wait_until(lambda: in_preview(session, CURSOR), 10, "select mode again")
+    in_preview(session, "document.querySelectorAll('button.buy')[1].click()")
+    wait_until(lambda: in_preview(session, OVERLAY), 10, "the selection overlay")
+    picked = edit("Make this one green")
+    assert picked["selectedElementHtml"] == '<button class="buy">Buy</button>'
+    assert '```html\n<button class="buy">Buy</button>\n```' in picked["fullText"]
+    assert "Element location: body > main.shell.wide.dark > section.cards > button.buy\n" in picked["fullText"]
+    assert "the user selected number 2 of 3 in document order" in picked["fullText"]
+
+    click(session, "Select & edit")
+    wait_until(lambda: in_preview(session, CURSOR), 10, "select mode once more")
+    in_preview(session, "document.querySelector('button.buy').click()")
+    wait_until(lambda: in_preview(session, OVERLAY), 10, "the selection overlay")
+    click(session, "刷新预览")
+    wait_until(lambda: in_preview(session, "return document.querySelectorAll('button.buy').length === 3 && !"
+                                           "document.getElementById('__plm-selection-overlay')"), 15,
+               "the new document")
+    stale = edit("Bigger")
+    assert stale["selectedElementHtml"] == '<button class="buy">Buy</button>'
+    assert "Element location:" not in stale["fullText"]
