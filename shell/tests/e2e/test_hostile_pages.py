@@ -3,8 +3,10 @@ text, a miniature's script reaches none of the interface's storage; commands sen
 helper from inside the page and picks forged by the page or by another frame are ignored, while real
 picks carry their markup (and their location only while the picked document is still the one shown)."""
 from conftest import wait_until
-from generator_page import (accept_terms, click, generate_from_text, in_preview, open_generator, queue,
-                            real_click, send_edit, sockets, wait_phase)
+from generator_page import accept_terms, click, generate_from_text, open_generator, queue, real_click, send_edit, \
+    sockets, wait_phase
+from generator_page import in_preview as in_frame
+from webdriver import WebDriverError
 
 TIMELINE = "section[aria-label=生成过程]"
 PROBE = """<!DOCTYPE html><html><head><title>t</title></head><body><p id=ok>ok</p><script>
@@ -37,6 +39,14 @@ CURSOR = "return !!document.getElementById('__plm-select-cursor')"
 OVERLAY = "return !!document.getElementById('__plm-selection-overlay')"
 
 
+SHOWN = "return document.querySelector('main')?.dataset.version"
+
+
+def version(page, number):
+    """The page marked with its version, to tell a new document from the one it replaces."""
+    return page.replace("<main", f'<main data-version="{number}"')
+
+
 def send(message):
     return {"op": "send", "message": message}
 
@@ -46,6 +56,14 @@ def single_option(code, *events):
             send({"type": "variantModels", "data": {"models": ["stand-in-model"]}}),
             send({"type": "setCode", "value": code, "variantIndex": 0}), *events,
             send({"type": "variantComplete", "variantIndex": 0}), {"op": "close", "code": 1000}]
+
+
+def in_preview(session, script):
+    """The preview's answer, or None while its document is being replaced (a new version loading)."""
+    try:
+        return in_frame(session, script)
+    except WebDriverError:
+        return None
 
 
 def start(shells):
@@ -83,18 +101,17 @@ def test_a_hostile_assistant_message_stays_text_and_a_miniature_reaches_no_stora
 
 def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new_document(shells, stand_in):
     session = start(shells)
-    queue(single_option(PICKABLE))
+    queue(single_option(version(PICKABLE, "1")))
     generate_from_text(session, "A page")
     wait_phase(session, "CODE_READY")
-    wait_until(lambda: in_preview(session, "return document.querySelectorAll('button.buy').length") == 3, 15,
-               "the page in the preview")
+    wait_until(lambda: in_preview(session, SHOWN) == "1", 15, "the page in the preview")
     # Commands to the preview's helper from the page itself or from a frame inside it are ignored.
-    in_preview(session, "postMessage({ __plm: 1, type: 'mode', on: true }, '*');"
+    in_frame(session, "postMessage({ __plm: 1, type: 'mode', on: true }, '*');"
                " const c = document.createElement('iframe');"
                " c.srcdoc = `<script>parent.postMessage({ __plm: 1, type: 'mode', on: true }, '*')</script>`;"
                " document.body.appendChild(c);")
     session.execute_async("setTimeout(arguments[0], 300)")
-    assert not in_preview(session, CURSOR)
+    assert not in_frame(session, CURSOR)
     click(session, "Select & edit")
     wait_until(lambda: in_preview(session, CURSOR), 10, "select mode in the preview")
     # Another frame of the interface's page posts a pick as if it were the preview.
@@ -102,26 +119,26 @@ def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new
                     " f.srcdoc = arguments[0]; document.body.appendChild(f);", FORGER)
     session.execute_async("setTimeout(arguments[0], 300)")
 
-    def edit(text):
+    def edit(text, number):
+        """Sends an edit answered by the page again, marked with its version, and waits for it shown."""
         before = len(sockets())
-        queue(single_option(PICKABLE))
+        queue(single_option(version(PICKABLE, number)))
         send_edit(session, text)
         request = wait_until(lambda: len(sockets()) > before and sockets()[before]["request"], 15,
                              f"the edit {text!r}")
         wait_phase(session, "CODE_READY")
-        wait_until(lambda: in_preview(session, "return document.querySelectorAll('button.buy').length") == 3, 15,
-                   "the edited page in the preview")
+        wait_until(lambda: in_preview(session, SHOWN) == number, 15, f"version {number} in the preview")
         return request["prompt"]
 
-    unpicked = edit("Make it red")
+    unpicked = edit("Make it red", "2")
     assert unpicked["fullText"] == "Make it red"
     assert "selectedElementHtml" not in unpicked
 
     click(session, "Select & edit")
     wait_until(lambda: in_preview(session, CURSOR), 10, "select mode again")
-    in_preview(session, "document.querySelectorAll('button.buy')[1].click()")
+    in_frame(session, "document.querySelectorAll('button.buy')[1].click()")
     wait_until(lambda: in_preview(session, OVERLAY), 10, "the selection overlay")
-    picked = edit("Make this one green")
+    picked = edit("Make this one green", "3")
     assert picked["selectedElementHtml"] == '<button class="buy">Buy</button>'
     assert '```html\n<button class="buy">Buy</button>\n```' in picked["fullText"]
     assert "Element location: body > main.shell.wide.dark > section.cards > button.buy\n" in picked["fullText"]
@@ -129,12 +146,12 @@ def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new
 
     click(session, "Select & edit")
     wait_until(lambda: in_preview(session, CURSOR), 10, "select mode once more")
-    in_preview(session, "document.querySelector('button.buy').click()")
+    in_frame(session, "document.querySelector('button.buy').click()")
     wait_until(lambda: in_preview(session, OVERLAY), 10, "the selection overlay")
     click(session, "刷新预览")
     wait_until(lambda: in_preview(session, "return document.querySelectorAll('button.buy').length === 3 && !"
                                            "document.getElementById('__plm-selection-overlay')"), 15,
                "the new document")
-    stale = edit("Bigger")
+    stale = edit("Bigger", "4")
     assert stale["selectedElementHtml"] == '<button class="buy">Buy</button>'
     assert "Element location:" not in stale["fullText"]
