@@ -6,6 +6,7 @@ import { json, stubFetch, type SeenRequest } from "@/test/fetchStub";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { CONFIG_CACHE_KEY, resetPlatformConfigMemory, type ToolEntry } from "../../config";
 import { routerFuture, tool } from "../../home/__tests__/homeFixture";
+import { ConsoleApp } from "@/app/ConsoleApp";
 import ConsolePage from "../ConsolePage";
 
 const SERVED = { banner: { title: "云端标题" }, tools: [tool("a"), tool("b", { buttonText: "开始" })] };
@@ -251,5 +252,24 @@ describe("the property panel", () => {
       buttonText: "添加工具",
       sort: 30,
     });
+  });
+});
+
+describe("the console page", () => {
+  it("keeps the console on screen when the canvas's account menu moves the address", async () => {
+    serve();
+    window.history.replaceState(null, "", "/console.html");
+    render(<ConsoleApp />);
+    await screen.findByText("已从云端加载最新配置");
+    for (const [item, path] of [
+      ["设置", "/settings"],
+      ["帮助中心", "/help"],
+    ]) {
+      fireEvent.click(within(canvas()).getByRole("button", { name: "账户" }));
+      fireEvent.click(within(canvas()).getByRole("menuitem", { name: item }));
+      expect(window.location.pathname).toBe(path);
+      expect(screen.getByRole("heading", { name: "Orvane AI 运营台" })).toBeInTheDocument();
+      expect(within(canvas()).getByRole("heading", { level: 1, name: "云端标题" })).toBeInTheDocument();
+    }
   });
 });
