@@ -1,12 +1,11 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router-dom";
+import { BrowserRouter, MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, json, stubFetch, type SeenRequest } from "@/test/fetchStub";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { CONFIG_CACHE_KEY, resetPlatformConfigMemory, type ToolEntry } from "../../config";
 import { routerFuture, tool } from "../../home/__tests__/homeFixture";
-import { ConsoleApp } from "@/app/ConsoleApp";
 import ConsolePage from "../ConsolePage";
 
 const SERVED = { banner: { title: "云端标题" }, tools: [tool("a"), tool("b", { buttonText: "开始" })] };
@@ -280,7 +279,12 @@ describe("the console page", () => {
   it("keeps the console on screen when the canvas's account menu moves the address", async () => {
     serve();
     window.history.replaceState(null, "", "/console.html");
-    render(<ConsoleApp />);
+    // As console.html mounts it: a browser-history router and no routes of its own.
+    render(
+      <BrowserRouter future={routerFuture}>
+        <ConsolePage />
+      </BrowserRouter>,
+    );
     await screen.findByText("已从云端加载最新配置");
     for (const [item, path] of [
       ["设置", "/settings"],
