@@ -97,6 +97,8 @@ def figures(result):
     start, end = chunks["firstMs"], probe["doneAt"]
     window = max(end - start, 1e-9)
     out = {"chunks": chunks["count"], "stream ms": window, "to screen ms": end - chunks["lastMs"]}
+    if probe.get("loads"):
+        out["preview loads"], out["miniature loads"] = probe["loads"]["preview"], probe["loads"]["miniature"]
     gap_longest, gap_total = blocked(probe["gaps"], start, end)
     out["gap max ms"], out["gap share"] = gap_longest, gap_total / window
     if probe["hasLongTask"]:
@@ -105,7 +107,7 @@ def figures(result):
     return out
 
 
-def run_chromium(bin_dir, env, runs):
+def run_chromium(bin_dir, env, runs, trace_dir=None):
     port = free_port()
     server = subprocess.Popen([str(bin_dir / "orvane-asset-server"), "--port", str(port)],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -113,7 +115,7 @@ def run_chromium(bin_dir, env, runs):
         wait_for(lambda: port_open(port), 10, "the asset server")
         with tempfile.NamedTemporaryFile("w", suffix=".json") as config:
             json.dump({"url": f"http://127.0.0.1:{port}/tools/pictoloom", "backend": BACKEND, "setting": SETTING,
-                       "frontendPackage": str(ROOT / "frontend" / "package.json"),
+                       "frontendPackage": str(ROOT / "frontend" / "package.json"), "traceDir": trace_dir,
                        "runs": [{"rate": name, "delayMs": delay} for name, delay in RATES for _ in range(runs)]},
                       config)
             config.flush()
@@ -161,7 +163,7 @@ def run_webkit(bin_dir, env, runs):
                     call("POST", "/__test__/scenario", {"preset": "stream-bench", "delayMs": delay})
                     call("POST", "/__bench__/reset")
                     s.navigate(url)
-                    wait_for(lambda: s.execute("return !!document.querySelector('main textarea')"), 30,
+                    wait_for(lambda: s.execute("return !!document.querySelector('[data-testid=generator-page]')"), 30,
                              "the generator page")
                     s.execute("eval(arguments[0])", probe)
                     started = s.execute("return eval(arguments[0])", start)
@@ -190,7 +192,7 @@ def run_webkit(bin_dir, env, runs):
 def report(label, results):
     print(f"\n{label}")
     print(f"{'rate':<10} {'chunks':>6} {'stream ms':>10} {'task max':>9} {'task share':>11} {'gap max':>8} "
-          f"{'gap share':>10} {'to screen':>10}  budgets")
+          f"{'gap share':>10} {'to screen':>10} {'loads p/m':>10}  budgets")
     for name, _ in RATES:
         rows = [figures(r) for r in results if r["rate"] == name]
         if not rows:
@@ -210,13 +212,15 @@ def report(label, results):
                     "screen " + ("within" if med("to screen ms") <= SCREEN_BUDGET_MS else "OVER")]
         print(f"{name:<10} {med('chunks'):>6.0f} {cell('stream ms', 10)} {cell('task max ms', 9)} "
               f"{cell('task share', 11, True)} {cell('gap max ms', 8)} {cell('gap share', 10, True)} "
-              f"{cell('to screen ms', 10)}  {', '.join(verdicts)}")
+              f"{cell('to screen ms', 10)} {cell('preview loads', 4)}/{cell('miniature loads', 5).strip():<5}  "
+              f"{', '.join(verdicts)}")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin-dir", default=str(ROOT / "build" / "shell"))
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--trace", metavar="DIR", help="Chromium only, one run per rate, each traced into DIR")
     args = parser.parse_args()
     bin_dir = Path(args.bin_dir)
     if port_open(7001):
@@ -230,8 +234,12 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for(lambda: port_open(7001), 30, "the bench backend")
-        chromium = run_chromium(bin_dir, env, args.runs)
-        webkit = run_webkit(bin_dir, env, args.runs)
+        if args.trace:
+            Path(args.trace).mkdir(parents=True, exist_ok=True)
+            chromium, webkit = run_chromium(bin_dir, env, 1, str(Path(args.trace).resolve())), None
+        else:
+            chromium = run_chromium(bin_dir, env, args.runs)
+            webkit = run_webkit(bin_dir, env, args.runs)
     finally:
         backend.terminate()
         backend.wait()
@@ -241,7 +249,8 @@ def main():
           f"ms, shares of the stream (first chunk sent to last code on screen); budgets: tasks <= "
           f"{TASK_BUDGET_MS} ms, last code on screen <= {SCREEN_BUDGET_MS} ms after the last chunk")
     report("Chromium (Playwright), interface over loopback", chromium)
-    report("the program (WebKitGTK, WebDriver): no longtask entries, gaps between frames only", webkit)
+    if webkit is not None:
+        report("the program (WebKitGTK, WebDriver): no longtask entries, gaps between frames only", webkit)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,9 @@ const { chromium } = require("playwright-core");
 const probe = readFileSync(new URL("./stream_probe.js", import.meta.url), "utf8");
 const start = readFileSync(new URL("./stream_start.js", import.meta.url), "utf8");
 
+// What a trace records (with config.traceDir): the main threads' tasks and what ran in them.
+const TRACE = ["devtools.timeline", "disabled-by-default-v8.cpu_profiler", "disabled-by-default-devtools.timeline", "v8.execute", "toplevel", "blink.user_timing"];
+
 const post = (path, body) =>
   fetch(config.backend + path, {
     method: "POST",
@@ -31,12 +34,15 @@ try {
     await post("/__test__/scenario", { preset: "stream-bench", delayMs: run.delayMs });
     await post("/__bench__/reset");
     await page.goto(config.url, { waitUntil: "load" });
-    await page.waitForSelector("main textarea");
+    await page.waitForSelector("[data-testid=generator-page]");
     await page.evaluate(probe);
+    if (config.traceDir)
+      await browser.startTracing(page, { path: `${config.traceDir}/${run.rate.replace("/", "-")}.json`, categories: TRACE });
     const started = await page.evaluate(start);
     if (started !== "started") throw new Error(started);
     await page.waitForFunction(() => window.__streamProbe.doneAt !== null, null, { timeout: 180_000, polling: 250 });
     await page.waitForTimeout(600);
+    if (config.traceDir) await browser.stopTracing();
     const result = await page.evaluate(() => window.__streamProbe);
     const chunks = await fetch(config.backend + "/__bench__/chunks").then((r) => r.json());
     console.log(JSON.stringify({ ...run, probe: result, chunks }));
