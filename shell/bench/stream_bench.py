@@ -16,7 +16,13 @@ the start to the last code on screen: by the page's processes ("cpu page": Chrom
 WebKit's web process) and by the rest (Chromium's GPU and browser processes, the program's UI
 process). The CPU figures hold up on a busy machine where the times and gaps do not.
 Budgets: no task over 50 ms; the last code on screen within 250 ms of the last chunk.
-Run inside scripts/netns.sh: it takes 127.0.0.1:7001."""
+Run inside scripts/netns.sh: it takes 127.0.0.1:7001.
+
+    --runs N              runs per rate (medians); STREAM_RATES=200/s,unlimited picks rates
+    --programs chromium   one of the two programs (chromium, program)
+    --trace DIR           Chromium only, one run per rate, each recorded as a performance trace
+                          (DIR/<rate>.json, with CPU samples) to open in a trace viewer
+STREAM_DUMP=file.json keeps every run's raw figures."""
 import argparse
 import json
 import os
