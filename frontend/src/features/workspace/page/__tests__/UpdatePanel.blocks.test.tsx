@@ -214,4 +214,27 @@ describe("the activity blocks", () => {
     fireEvent.click(within(timeline).getByRole("button", { name: "已编辑文件" }));
     expect(within(timeline).getByText("Replaced 2 times")).toBeInTheDocument();
   });
+  it("keeps a run opened per option while the options are switched, and forgets it on an older version", () => {
+    const run = (id: string): AgentEvent[] => [
+      { id, type: "thinking", status: "complete", content: "", startedAt: 1000, endedAt: 2000 },
+    ];
+    project([option({ agentEvents: run("t") }), option({ agentEvents: run("t") })], { older: true });
+    useProjectStore.setState({ head: "v3", latestCommitHash: "v3" });
+    renderPanel();
+    const timeline = () => screen.getByRole("region", { name: "生成过程" });
+    const runButton = () => within(timeline()).getByRole("button", { name: /完成 1 个步骤/ });
+    const tile = (n: number) => screen.getByRole("button", { name: new RegExp(`方案 ${n}`) });
+
+    fireEvent.click(runButton());
+    expect(runButton()).toHaveAttribute("aria-expanded", "true");
+    fireEvent.click(tile(2));
+    expect(runButton()).toHaveAttribute("aria-expanded", "false");
+    fireEvent.click(tile(1));
+    expect(runButton()).toHaveAttribute("aria-expanded", "true");
+
+    act(() => useProjectStore.getState().setHead("v2"));
+    expect(screen.queryByRole("region", { name: "生成过程" })).toBeNull();
+    act(() => useProjectStore.getState().setHead("v3"));
+    expect(runButton()).toHaveAttribute("aria-expanded", "false");
+  });
 });
