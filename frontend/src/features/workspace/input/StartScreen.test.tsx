@@ -151,6 +151,11 @@ describe("Enter on the upload tab", () => {
     await user.keyboard("{Enter}");
     expect(ops.doCreate).toHaveBeenCalledTimes(1);
 
+    // The card opens the picker on Enter itself.
+    screen.getByTestId("screenshot-card").focus();
+    await user.keyboard("{Enter}");
+    expect(ops.doCreate).toHaveBeenCalledTimes(1);
+
     screen.getByRole("button", { name: "清空全部" }).focus();
     await user.keyboard("{Enter}");
     expect(ops.doCreate).toHaveBeenCalledTimes(1);

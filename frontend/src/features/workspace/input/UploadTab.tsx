@@ -17,8 +17,9 @@ export interface UploadTabProps {
   designSystem: DesignSystemChoice;
 }
 
-// A focused control, an open list or a dialog over the tab keeps its own Enter: it must not start a
-// generation in place of pressing that button, choosing that option or filling that form.
+// A focused control, an open list or a dialog over the tab keeps its own Enter (as does one that
+// handled the key already): it must not start a generation in place of pressing that button,
+// choosing that option or filling that form.
 const OWN_ENTER =
   'button, a[href], input, select, textarea, [contenteditable="true"], [role="option"], [role="menuitem"], [role="dialog"], [role="alertdialog"]';
 
@@ -52,7 +53,8 @@ export function UploadTab({ doCreate, stack, setStack, designSystem }: UploadTab
     if (!hasFiles) return;
     const onKeyDown = (event: globalThis.KeyboardEvent) => {
       if (event.key !== "Enter" || event.shiftKey || event.isComposing) return;
-      if (event.target === instructionRef.current || isOwnEnter(event.target)) return;
+      if (event.defaultPrevented || event.target === instructionRef.current || isOwnEnter(event.target))
+        return;
       event.preventDefault();
       generateRef.current();
     };
