@@ -305,3 +305,18 @@ def downloads(home):
     folder = home["home"] / "saved here"
     (home["config"] / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{folder}"\n')
     return folder
+
+
+@pytest.fixture
+def platform(tmp_path, env):
+    """The repository's stand-in platform service in development mode (the SMS code in its answer,
+    test control), on a database of the test's own; orders are paid only through the test control."""
+    port = 7002
+    assert not port_open(port), "port 7002 is taken: run the tests inside scripts/netns.sh"
+    proc = subprocess.Popen([PYTHON, str(HERE.parents[2] / "services" / "platform" / "server.py"), "--dev",
+                             "--auto-pay", "0", "--db", str(tmp_path / "platform.db"), "--port", str(port)], env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: port_open(port), 15, "the stand-in platform service")
+    yield proc
+    proc.terminate()
+    proc.wait(10)

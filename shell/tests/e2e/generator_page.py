@@ -16,15 +16,27 @@ FIND_BUTTON = """
 
 
 def queue(steps):
-    body = json.dumps({"steps": steps}).encode()
+    queue_scenario({"steps": steps})
+
+
+def queue_preset(name):
+    queue_scenario({"preset": name})
+
+
+def queue_scenario(scenario):
+    body = json.dumps(scenario).encode()
     request = urllib.request.Request(BACKEND + "/__test__/scenario", data=body, method="POST",
                                      headers={"Content-Type": "application/json"})
     urllib.request.urlopen(request, timeout=10).read()
 
 
-def sockets():
+def backend_log():
     with urllib.request.urlopen(BACKEND + "/__test__/log", timeout=10) as answer:
-        return json.loads(answer.read())["sockets"]
+        return json.loads(answer.read())
+
+
+def sockets():
+    return backend_log()["sockets"]
 
 
 def open_generator(session):
@@ -49,10 +61,17 @@ def click(session, name):
     assert clicked, f"no button {name!r}"
 
 
-def real_click(session, css):
+def real_click(session, css, using="css selector"):
     """A click through the driver's input events (some widgets act on pointer-down, not on click())."""
-    found = session._call("POST", "/element", {"using": "css selector", "value": css})
+    found = session._call("POST", "/element", {"using": using, "value": css})
     session._call("POST", f"/element/{found[ELEMENT]}/click", {})
+
+
+def type_into(session, css, keys):
+    """Keys typed into the element as a user types them (real key events; WebDriver's key codes,
+    such as "\ue007" for Enter, included)."""
+    found = session._call("POST", "/element", {"using": "css selector", "value": css})
+    session._call("POST", f"/element/{found[ELEMENT]}/value", {"text": keys})
 
 
 def fill(session, css, text):

@@ -71,6 +71,9 @@ def test_data_export_lands_in_the_download_folder_without_overwriting(shells, pl
     shell = shells()
     session = shell.connect()
     open_route(session, "/profile")
+    # Until the account centre is up, the header's "登录" may still be the home's.
+    wait_until(lambda: script(session, "return document.body.textContent.includes('尚未登录')"), 15,
+               "the account centre")
     log_in(session)
     wait_until(lambda: script(session, "return document.body.textContent.includes('136****1234')"), 15,
                "the account card")

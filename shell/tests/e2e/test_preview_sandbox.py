@@ -1,0 +1,45 @@
+"""A generated page in the real program's preview reaches none of the interface's storage or
+document, has no storage of its own, and cannot move the interface away."""
+from conftest import wait_until
+from generator_page import accept_terms, generate_from_text, in_preview, open_generator, queue, wait_phase
+
+PROBE = """<!doctype html><html><head></head><body><h1 id="title">Probe</h1><script>
+  const tries = {
+    parentStorage: () => parent.localStorage.getItem("setting"),
+    parentDocument: () => parent.document.body.innerHTML.length,
+    ownStorage: () => localStorage.length,
+    indexedDB: () => new Promise((ok, fail) => { const r = indexedDB.open("x"); r.onsuccess = () => ok("opened");
+                                                 r.onerror = () => fail(r.error); }),
+    topLocation: () => { top.location = "https://example.invalid/stolen"; return "assigned"; },
+    cookie: () => document.cookie,
+  };
+  (async () => {
+    const results = {};
+    for (const [name, attempt] of Object.entries(tries)) {
+      try { results[name] = "got " + String(await attempt()); } catch (e) { results[name] = "refused"; }
+    }
+    parent.postMessage({ probe: results }, "*");
+  })();
+</script></body></html>"""
+
+
+def test_a_generated_page_reaches_none_of_the_interfaces_storage_and_cannot_navigate_it(shells, stand_in):
+    session = shells().connect()
+    open_generator(session)
+    accept_terms(session)
+    session.execute("addEventListener('message', e => { if (e.data && e.data.probe) window.__probe = e.data.probe; })")
+    before = session.execute("return {...localStorage}")
+    queue([{"op": "send", "message": {"type": "setCode", "value": PROBE, "variantIndex": 0}},
+           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
+           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
+           {"op": "close", "code": 1000}])
+    generate_from_text(session, "A page")
+    wait_phase(session, "CODE_READY")
+    assert wait_until(lambda: in_preview(session, "return document.getElementById('title')?.textContent"), 15,
+                      "the probe in the preview") == "Probe"
+    probe = wait_until(lambda: session.execute("return window.__probe"), 15, "the probe's findings")
+    assert {k: probe[k] for k in ("parentStorage", "parentDocument", "ownStorage", "indexedDB")} == \
+        dict.fromkeys(("parentStorage", "parentDocument", "ownStorage", "indexedDB"), "refused"), probe
+    session.execute_async("setTimeout(arguments[0], 300)")
+    assert session.url() == "orvane://localhost/tools/pictoloom"
+    assert session.execute("return {...localStorage}") == before
