@@ -20,7 +20,6 @@ import http.server
 import os
 import re
 import signal
-import socket
 import statistics
 import subprocess
 import sys
@@ -29,6 +28,8 @@ import threading
 import time
 import urllib.request
 from pathlib import Path
+
+from benchlib import descendants, display_env, free_port, home_env, port_open, start_xvfb, status, wait_for
 
 ROOT = Path(__file__).resolve().parents[2]
 HERE = Path(__file__).resolve().parent
@@ -41,49 +42,9 @@ CHROMIUM_PROBE = re.sub(r"window\.webkit\.messageHandlers\.orvaneBench\.postMess
                         re.search(r'R"js\((.*?)\)js"', (ROOT / "shell/src/app/LoadReport.h").read_text(), re.S).group(1))
 
 
-def port_open(port):
-    with socket.socket() as s:
-        s.settimeout(0.3)
-        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
-
-def descendants(pid):
-    found, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        try:
-            with open(f"/proc/{p}/task/{p}/children") as f:
-                kids = [int(k) for k in f.read().split()]
-        except OSError:
-            kids = []
-        found.extend(kids)
-        todo.extend(kids)
-    return found
-
-
-def status(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            fields = dict(line.split(":", 1) for line in f if ":" in line)
-        return fields["Name"].strip(), int(fields.get("VmHWM", "0 kB").split()[0])
-    except (OSError, KeyError, ValueError):
-        return None, 0
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
-                             "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        return xvfb, ":" + f.readline().strip()
 
 
 class Milestones:
@@ -112,11 +73,7 @@ class LoopbackServer:
         server = subprocess.Popen([str(bin_dir / "orvane-asset-server"), "--port", str(port)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            deadline = time.monotonic() + 10
-            while not port_open(port):
-                if time.monotonic() > deadline:
-                    raise RuntimeError("the asset server did not start")
-                time.sleep(0.02)
+            wait_for(lambda: port_open(port), 10, "the asset server", interval=0.02)
             dist = ROOT / "frontend" / "dist"
             for path in dist.rglob("*"):
                 if path.is_file():
@@ -222,10 +179,6 @@ def run_once(cmd, env, milestones_from_stdout=True, server=None, timeout=60):
     web = sum(v for p, v in peaks.items() if p != proc.pid and not names[p].startswith("python")) / 1024
     return times, ui, web
 
-
-def home_env(base_env, home):
-    return dict(base_env, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-                XDG_CONFIG_HOME=f"{home}/config")
 
 
 def chromium_cmd(home, url):
@@ -380,8 +333,7 @@ def main():
         sys.exit("bench: 127.0.0.1:7001 is taken; run inside scripts/netns.sh")
 
     xvfb, display = start_xvfb()
-    base_env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "WEBKIT_", "DBUS_"))}
-    base_env.update(DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+    base_env = display_env(display)
     server = LoopbackServer(bin_dir)
     try:
         startup(bin_dir, base_env, args.runs, server)

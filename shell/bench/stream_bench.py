@@ -10,14 +10,23 @@ stream_backend.py, which knows the wall-clock times of the first and last chunk 
 Per run: the longest main-thread task and the share of the stream (first chunk sent to the last
 code on screen) spent in tasks over 50 ms, from Chromium's longtask entries; in both programs
 also from gaps between animation frames over 50 ms (WebKit has no longtask entries); and the time
-from the backend's last chunk to the frame in which every option shows its last code.
+from the backend's last chunk to the frame in which the preview has the selected option's last
+code. Also the documents given to the preview and to the miniatures, and the CPU time used from
+the start to the last code on screen: by the page's processes ("cpu page": Chromium's renderers,
+WebKit's web process) and by the rest (Chromium's GPU and browser processes, the program's UI
+process). The CPU figures hold up on a busy machine where the times and gaps do not.
 Budgets: no task over 50 ms; the last code on screen within 250 ms of the last chunk.
-Run inside scripts/netns.sh: it takes 127.0.0.1:7001."""
+Run inside scripts/netns.sh: it takes 127.0.0.1:7001.
+
+    --runs N              runs per rate (medians); STREAM_RATES=200/s,unlimited picks rates
+    --programs chromium   one of the two programs (chromium, program)
+    --trace DIR           Chromium only, one run per rate, each recorded as a performance trace
+                          (DIR/<rate>.json, with CPU samples) to open in a trace viewer
+STREAM_DUMP=file.json keeps every run's raw figures."""
 import argparse
 import json
 import os
 import signal
-import socket
 import statistics
 import subprocess
 import sys
@@ -30,6 +39,7 @@ ROOT = Path(__file__).resolve().parents[2]
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(ROOT / "shell" / "tests" / "e2e"))
 import webdriver  # noqa: E402
+from benchlib import cpu_ms, descendants, display_env, free_port, home_env, port_open, start_xvfb, wait_for  # noqa: E402
 
 BACKEND = "http://127.0.0.1:7001"
 RATES = [("100/s", 40), ("200/s", 20), ("unlimited", 0)]  # one chunk of each of 4 options per round
@@ -40,27 +50,7 @@ TASK_BUDGET_MS = 50
 SCREEN_BUDGET_MS = 250
 
 
-def port_open(port):
-    with socket.socket() as s:
-        s.settimeout(0.3)
-        return s.connect_ex(("127.0.0.1", port)) == 0
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(predicate, timeout, what, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"timed out waiting for {what}")
-        time.sleep(interval)
 
 
 def call(method, path, body=None):
@@ -70,15 +60,6 @@ def call(method, path, body=None):
     with urllib.request.urlopen(req, timeout=30) as r:
         return json.loads(r.read() or b"null")
 
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
-                             "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        return xvfb, ":" + f.readline().strip()
 
 
 def blocked(spans, start, end):
@@ -97,6 +78,12 @@ def figures(result):
     start, end = chunks["firstMs"], probe["doneAt"]
     window = max(end - start, 1e-9)
     out = {"chunks": chunks["count"], "stream ms": window, "to screen ms": end - chunks["lastMs"]}
+    cpu = result.get("cpu") or {}
+    if cpu:
+        out["cpu page"] = cpu.get("renderer", cpu.get("web", 0))
+        out["cpu rest"] = sum(v for k, v in cpu.items() if k not in ("renderer", "web"))
+    if probe.get("loads"):
+        out["preview loads"], out["miniature loads"] = probe["loads"]["preview"], probe["loads"]["miniature"]
     gap_longest, gap_total = blocked(probe["gaps"], start, end)
     out["gap max ms"], out["gap share"] = gap_longest, gap_total / window
     if probe["hasLongTask"]:
@@ -105,7 +92,7 @@ def figures(result):
     return out
 
 
-def run_chromium(bin_dir, env, runs):
+def run_chromium(bin_dir, env, runs, trace_dir=None):
     port = free_port()
     server = subprocess.Popen([str(bin_dir / "orvane-asset-server"), "--port", str(port)],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -113,7 +100,7 @@ def run_chromium(bin_dir, env, runs):
         wait_for(lambda: port_open(port), 10, "the asset server")
         with tempfile.NamedTemporaryFile("w", suffix=".json") as config:
             json.dump({"url": f"http://127.0.0.1:{port}/tools/pictoloom", "backend": BACKEND, "setting": SETTING,
-                       "frontendPackage": str(ROOT / "frontend" / "package.json"),
+                       "frontendPackage": str(ROOT / "frontend" / "package.json"), "traceDir": trace_dir,
                        "runs": [{"rate": name, "delayMs": delay} for name, delay in RATES for _ in range(runs)]},
                       config)
             config.flush()
@@ -127,10 +114,23 @@ def run_chromium(bin_dir, env, runs):
         server.wait()
 
 
+def cpu_of(pid):
+    """CPU ms so far of the program ("ui") and of WebKit's web process ("web")."""
+    out = {"ui": cpu_ms(pid), "web": 0.0}
+    for child in descendants(pid):
+        try:
+            with open(f"/proc/{child}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        if name.startswith("WebKitWebProces"):
+            out["web"] += cpu_ms(child)
+    return out
+
+
 def run_webkit(bin_dir, env, runs):
     with tempfile.TemporaryDirectory() as home:
-        env = dict(env, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-                   XDG_CONFIG_HOME=f"{home}/config")
+        env = home_env(env, home)
         inspector = free_port()
         program = subprocess.Popen([str(bin_dir / "orvane-ai-bench"), "--automation"],
                                    env=dict(env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}"),
@@ -161,16 +161,18 @@ def run_webkit(bin_dir, env, runs):
                     call("POST", "/__test__/scenario", {"preset": "stream-bench", "delayMs": delay})
                     call("POST", "/__bench__/reset")
                     s.navigate(url)
-                    wait_for(lambda: s.execute("return !!document.querySelector('main textarea')"), 30,
+                    wait_for(lambda: s.execute("return !!document.querySelector('[data-testid=generator-page]')"), 30,
                              "the generator page")
                     s.execute("eval(arguments[0])", probe)
+                    cpu_before = cpu_of(program.pid)
                     started = s.execute("return eval(arguments[0])", start)
                     if started != "started":
                         raise RuntimeError(started)
                     wait_for(lambda: s.execute("return window.__streamProbe.doneAt !== null"), 180,
                              "the last code on screen", interval=0.25)
+                    cpu = {k: v - cpu_before.get(k, 0) for k, v in cpu_of(program.pid).items()}
                     time.sleep(0.6)
-                    results.append({"rate": name, "delayMs": delay,
+                    results.append({"rate": name, "delayMs": delay, "cpu": cpu,
                                     "probe": s.execute("return window.__streamProbe"),
                                     "chunks": call("GET", "/__bench__/chunks")})
             s.delete()
@@ -190,7 +192,7 @@ def run_webkit(bin_dir, env, runs):
 def report(label, results):
     print(f"\n{label}")
     print(f"{'rate':<10} {'chunks':>6} {'stream ms':>10} {'task max':>9} {'task share':>11} {'gap max':>8} "
-          f"{'gap share':>10} {'to screen':>10}  budgets")
+          f"{'gap share':>10} {'to screen':>10} {'loads p/m':>10} {'cpu page':>9} {'cpu rest':>9}  budgets")
     for name, _ in RATES:
         rows = [figures(r) for r in results if r["rate"] == name]
         if not rows:
@@ -210,28 +212,36 @@ def report(label, results):
                     "screen " + ("within" if med("to screen ms") <= SCREEN_BUDGET_MS else "OVER")]
         print(f"{name:<10} {med('chunks'):>6.0f} {cell('stream ms', 10)} {cell('task max ms', 9)} "
               f"{cell('task share', 11, True)} {cell('gap max ms', 8)} {cell('gap share', 10, True)} "
-              f"{cell('to screen ms', 10)}  {', '.join(verdicts)}")
+              f"{cell('to screen ms', 10)} {cell('preview loads', 4)}/{cell('miniature loads', 5).strip():<5} "
+              f"{cell('cpu page', 9)} {cell('cpu rest', 9)}  "
+              f"{', '.join(verdicts)}")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin-dir", default=str(ROOT / "build" / "shell"))
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--programs", default="chromium,program", help="which of chromium,program to run")
+    parser.add_argument("--trace", metavar="DIR", help="Chromium only, one run per rate, each traced into DIR")
     args = parser.parse_args()
     bin_dir = Path(args.bin_dir)
     if port_open(7001):
         sys.exit("stream bench: 127.0.0.1:7001 is taken; run inside scripts/netns.sh")
 
     xvfb, display = start_xvfb()
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "WAYLAND", "WEBKIT_", "DBUS_"))}
-    env.update(DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+    env = display_env(display)
     backend = subprocess.Popen(["/usr/bin/python3", "-m", "uvicorn", "stream_backend:app", "--app-dir", str(HERE),
                                 "--host", "127.0.0.1", "--port", "7001"], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_for(lambda: port_open(7001), 30, "the bench backend")
-        chromium = run_chromium(bin_dir, env, args.runs)
-        webkit = run_webkit(bin_dir, env, args.runs)
+        if args.trace:
+            Path(args.trace).mkdir(parents=True, exist_ok=True)
+            chromium, webkit = run_chromium(bin_dir, env, 1, str(Path(args.trace).resolve())), None
+        else:
+            programs = args.programs.split(",")
+            chromium = run_chromium(bin_dir, env, args.runs) if "chromium" in programs else None
+            webkit = run_webkit(bin_dir, env, args.runs) if "program" in programs else None
     finally:
         backend.terminate()
         backend.wait()
@@ -240,8 +250,12 @@ def main():
     print(f"\nstreaming: 4 options x 60 KB in 80-character chunks, medians of {args.runs} run(s) per rate; "
           f"ms, shares of the stream (first chunk sent to last code on screen); budgets: tasks <= "
           f"{TASK_BUDGET_MS} ms, last code on screen <= {SCREEN_BUDGET_MS} ms after the last chunk")
-    report("Chromium (Playwright), interface over loopback", chromium)
-    report("the program (WebKitGTK, WebDriver): no longtask entries, gaps between frames only", webkit)
+    if os.environ.get("STREAM_DUMP"):
+        Path(os.environ["STREAM_DUMP"]).write_text(json.dumps({"chromium": chromium, "webkit": webkit}))
+    if chromium is not None:
+        report("Chromium (Playwright), interface over loopback", chromium)
+    if webkit is not None:
+        report("the program (WebKitGTK, WebDriver): no longtask entries, gaps between frames only", webkit)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 (() => {
   const LONG = 50;
   const tails = [1, 2, 3, 4].map((n) => `<!-- end of option ${n} -->\n</body></html>`);
-  const probe = { tasks: [], gaps: [], doneAt: null, hasLongTask: false };
+  const probe = { tasks: [], gaps: [], doneAt: null, hasLongTask: false, loads: { preview: 0, miniature: 0 } };
   const epoch = (t) => performance.timeOrigin + t;
   try {
     probe.hasLongTask = (PerformanceObserver.supportedEntryTypes || []).includes("longtask");
@@ -25,6 +25,13 @@
     const text = document.body.textContent || "";
     return tails.every((tail) => text.includes(tail));
   };
+  // Documents given to the frames: each is a load (parse, style, layout) in the frame's process.
+  new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.target.id === "preview-desktop") probe.loads.preview += 1;
+      else if (r.target.title === "variant-preview") probe.loads.miniature += 1;
+    }
+  }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ["srcdoc"] });
   let last = performance.now();
   const frame = () => {
     const now = performance.now();

@@ -1,5 +1,8 @@
 import { expect, test, TEST_SETTINGS } from "../fixtures";
 
+// Each case streams whole sessions after entering a key; a loaded machine needs more than 30 s.
+test.describe.configure({ timeout: 60_000 });
+
 test.beforeEach(async ({ page, storage, generator }) => {
   await storage.seed({ setting: TEST_SETTINGS });
   // A key is stored sealed or not at all: it is entered as a user does.
@@ -63,8 +66,9 @@ test("新建 during a generation and a second create leave the new one intact", 
 
   await generator.generateFromText("The second page");
 
-  await expect(generator.phase()).toHaveAttribute("data-app-state", "CODE_READY");
+  // The toast of the first session's close goes after a few seconds: seen before the new one ends.
   await generator.expectCancelled();
+  await expect(generator.phase()).toHaveAttribute("data-app-state", "CODE_READY");
   for (const n of [1, 2]) {
     await generator.expectStatus(n, "complete");
     await expect(await generator.code(n)).toContainText(`Option ${n}`);

@@ -77,6 +77,30 @@ test("screenshots dropped from the desktop start a create carrying their data UR
   });
 });
 
+test("Enter generates from the page while screenshots are there, but not from a focused button", async ({
+  page,
+  backend,
+}) => {
+  await backend.queueScenario({ preset: "two-options" });
+  await dropFiles(page, "[data-testid=upload-drop-area]", [
+    { name: "red.png", type: "image/png", base64: RED },
+  ]);
+  await expect(page.getByText("已上传截图（1/5）")).toBeVisible();
+  await page.getByRole("button", { name: "清空全部" }).focus();
+  await page.keyboard.press("Enter");
+  await expect(page.getByTestId("upload-drop-area")).toBeVisible();
+  await expect(phase(page)).toHaveAttribute("data-app-state", "INITIAL");
+
+  await dropFiles(page, "[data-testid=upload-drop-area]", [
+    { name: "red.png", type: "image/png", base64: RED },
+  ]);
+  await expect(page.getByText("已上传截图（1/5）")).toBeVisible();
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  await page.keyboard.press("Enter");
+  await expect(phase(page)).toHaveAttribute("data-app-state", "CODE_READY");
+  expect(await sentRequests(page)).toHaveLength(1);
+});
+
 test("a web address is captured by the backend and generated from as a screenshot", async ({
   page,
   backend,

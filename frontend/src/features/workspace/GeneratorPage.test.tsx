@@ -117,7 +117,8 @@ describe("the generator page", () => {
     if (phase === "INITIAL") useAppStore.setState({ appState: "INITIAL" });
     else seedVersions(1, 1, phase);
     renderPage();
-    expect(!!screen.queryByTestId("side-column")).toBe(side);
+    const column = screen.queryByTestId("side-column");
+    expect(column !== null && column.hidden === false).toBe(side);
     expect(!!screen.queryByTestId("main-area")).toBe(main);
     expect(!!screen.queryByRole("button", { name: "Chat" })).toBe(switcher);
   });
@@ -138,6 +139,18 @@ describe("the generator page", () => {
     await user.click(screen.getByRole("button", { name: "Chat" }));
     // "Preview" closed the versions list.
     expect(screen.getByTestId("update-panel")).toBeInTheDocument();
+  });
+
+  it("keeps Alt+digit choosing an option while a narrow window shows the preview alone", () => {
+    seedSettings();
+    setWidth(900);
+    seedVersions(1, 1);
+    const v1 = useProjectStore.getState().commits.v1;
+    useProjectStore.setState({ commits: { v1: { ...v1, variants: [v1.variants[0], v1.variants[0]] } } });
+    renderPage();
+    expect(screen.getByTitle("Preview")).toBeInTheDocument();
+    fireEvent.keyDown(window, { code: "Digit2", altKey: true });
+    expect(useProjectStore.getState().commits.v1.selectedVariantIndex).toBe(1);
   });
 
   it("keeps the settings view open on a second press and leaves it through 编辑器", async () => {

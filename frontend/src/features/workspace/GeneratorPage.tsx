@@ -158,6 +158,7 @@ export default function GeneratorPage() {
       {side && (
         <aside
           data-testid="side-column"
+          hidden={layout.sideHidden}
           className={
             wide
               ? "fixed bottom-0 left-0 top-12 z-20 w-96 border-r border-zinc-200 bg-white dark:border-zinc-800 dark:bg-zinc-950"

@@ -45,9 +45,11 @@ export interface UserProfile extends UserStatus {
   credits_expires_at: string | null;
 }
 
+export type TransactionType = "recharge" | "consume" | "expire" | "admin";
+
 export interface Transaction {
   id: string | number;
-  type: "recharge" | "consume" | "expire" | "admin";
+  type: TransactionType;
   created_at: string;
   remark: string;
   amount: number;

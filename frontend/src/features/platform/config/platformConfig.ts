@@ -30,6 +30,11 @@ export interface PlatformConfig {
   layout: { sidebarWidth: number; bannerHeight: number; gridColumns: number; cardGap: number };
 }
 
+/** What the platform service sends: the configuration under `config`, in whatever state it was stored. */
+export interface PlatformConfigEnvelope {
+  config?: unknown;
+}
+
 export const CONFIG_CACHE_KEY = "orvane-cloud-config-v2";
 export const CONFIG_PATH = "/api/platform/config";
 
@@ -152,7 +157,8 @@ export async function loadPlatformConfig(force = false): Promise<LoadedPlatformC
 
   const answer = await fetchEnvelope();
   if (answer.ok) {
-    const config = normalizePlatformConfig(isPlainObject(answer.body) ? answer.body.config : undefined);
+    const envelope: PlatformConfigEnvelope = isPlainObject(answer.body) ? answer.body : {};
+    const config = normalizePlatformConfig(envelope.config);
     memoryCopy = config;
     writeCache(config);
     return { config, fromService: true };

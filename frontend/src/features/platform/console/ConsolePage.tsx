@@ -37,6 +37,14 @@ export default function ConsolePage() {
     void load();
   }, [load]);
 
+  const changeConfig = useCallback(
+    (next: PlatformConfig | ((current: PlatformConfig) => PlatformConfig)) =>
+      setConfig((current) =>
+        typeof next !== "function" ? next : current === null ? current : next(current),
+      ),
+    [],
+  );
+
   async function save() {
     if (config === null) return;
     setBusy(true);
@@ -130,7 +138,7 @@ export default function ConsolePage() {
             <PropertyPanel
               config={config}
               selection={selection}
-              onConfigChange={setConfig}
+              onConfigChange={changeConfig}
               onSelectionChange={setSelection}
               featureInput={featureInput}
               onFeatureInput={setFeatureInput}

@@ -13,7 +13,8 @@ import { FeaturesEditor, PanelTitle, ResizeEditor, StatusEditor } from "./ToolEd
 export interface PropertyPanelProps {
   config: PlatformConfig;
   selection: EditSelection;
-  onConfigChange: (config: PlatformConfig) => void;
+  /** A new configuration, or a change of the one current when it runs (for answers that come later). */
+  onConfigChange: (next: PlatformConfig | ((current: PlatformConfig) => PlatformConfig)) => void;
   onSelectionChange: (selection: EditSelection | null) => void;
   featureInput: string;
   onFeatureInput: (text: string) => void;
@@ -85,7 +86,10 @@ function Editor({ config, selection, onConfigChange, onSelectionChange, ...rest 
         <IconEditor
           key={tool.id}
           value={normalizeToolIcon(tool.icon)}
-          onChange={(icon) => onConfigChange(updateTool(config, tool.id, (t) => withIcon(t, icon)))}
+          // An upload answers later: its icon goes into the configuration as it is then.
+          onChange={(icon) =>
+            onConfigChange((current) => updateTool(current, tool.id, (t) => withIcon(t, icon)))
+          }
           onNotice={rest.onNotice}
         />
       );

@@ -37,18 +37,26 @@ export function bannerHeightFrom(text: string): number {
   return Number.isFinite(value) ? Math.max(BANNER_MIN_HEIGHT, value) : BANNER_MIN_HEIGHT;
 }
 
+/** The tool that "新增工具" appends; its id and sort are made when it is added. */
+export const NEW_TOOL_TEMPLATE: Readonly<Omit<ToolEntry, "id" | "sort" | "icon"> & { icon: ToolIcon }> = {
+  name: "新工具",
+  description: "工具介绍",
+  features: ["功能一"],
+  icon: { type: "icon", value: "sparkles", color: "#197BEB" },
+  iconColor: "#197BEB",
+  path: "/tools/pictoloom",
+  status: "coming-soon",
+  priceNote: "定价说明",
+  buttonText: "添加工具",
+};
+
 export function newTool(toolCount: number, now = Date.now()): ToolEntry {
   return {
     id: `tool-${now}`,
-    name: "新工具",
-    description: "工具介绍",
-    features: ["功能一"],
-    icon: { type: "icon", value: "sparkles", color: "#197BEB" },
-    iconColor: "#197BEB",
-    path: "/tools/pictoloom",
-    status: "coming-soon",
-    priceNote: "定价说明",
-    buttonText: "添加工具",
+    ...NEW_TOOL_TEMPLATE,
+    // Fresh copies: the new tool's features and icon are edited in place of the template's.
+    features: [...NEW_TOOL_TEMPLATE.features],
+    icon: { ...NEW_TOOL_TEMPLATE.icon },
     sort: (toolCount + 1) * 10,
   };
 }

@@ -1,8 +1,11 @@
 export const MY_TOOLS_KEY = "tessel-my-tools";
 export const MY_TOOLS_LIMIT = 20;
 
+/** The pinned tool ids, in the order of pinning. */
+export type MyTools = string[];
+
 /** The pinned tool ids; an absent or unreadable value is the empty list. */
-export function readMyTools(): string[] {
+export function readMyTools(): MyTools {
   try {
     const parsed: unknown = JSON.parse(localStorage.getItem(MY_TOOLS_KEY) ?? "[]");
     return Array.isArray(parsed) ? parsed.filter((id): id is string => typeof id === "string") : [];
@@ -11,7 +14,7 @@ export function readMyTools(): string[] {
   }
 }
 
-function store(ids: string[]) {
+function store(ids: MyTools) {
   try {
     localStorage.setItem(MY_TOOLS_KEY, JSON.stringify(ids.slice(0, MY_TOOLS_LIMIT)));
   } catch {

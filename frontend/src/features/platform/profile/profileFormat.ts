@@ -1,6 +1,6 @@
-import type { Transaction } from "@/shared/account";
+import type { TransactionType } from "@/shared/account";
 
-export const TRANSACTION_TYPE_LABELS: Readonly<Record<Transaction["type"], string>> = {
+export const TRANSACTION_TYPE_LABELS: Readonly<Record<TransactionType, string>> = {
   recharge: "充值",
   consume: "消费",
   expire: "过期清零",
@@ -33,7 +33,7 @@ export function timeOf(iso: string | null | undefined): string {
 
 export function transactionLabel(type: string): string {
   return Object.hasOwn(TRANSACTION_TYPE_LABELS, type)
-    ? TRANSACTION_TYPE_LABELS[type as Transaction["type"]]
+    ? TRANSACTION_TYPE_LABELS[type as TransactionType]
     : type;
 }
 

@@ -20,6 +20,7 @@ import {
   type Transaction,
   type UserProfile,
 } from "@/shared/account";
+import { messageOf } from "@/shared/lib/messageOf";
 import { paths } from "@/shared/paths";
 import { downloadJson, exportFileName } from "./downloadJson";
 import { isMobilePhone, needsForcedDeactivation } from "./profileFormat";
@@ -51,10 +52,8 @@ export const TEXTS = {
   deactivateFailed: "注销失败",
 } as const;
 
-/** The service's own words when it sent any; otherwise (a network failure too) the action's text. */
-function failureText(error: unknown, fallback: string): string {
-  return error instanceof PlatformError && error.message ? error.message : fallback;
-}
+/** The failure's own text (the service's words, or the webview's network error), else the action's. */
+const failureText = messageOf;
 
 function useCountdown() {
   const [seconds, setSeconds] = useState(0);

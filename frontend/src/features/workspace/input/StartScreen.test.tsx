@@ -138,6 +138,31 @@ describe("the upload tab's drop rules", () => {
   });
 });
 
+describe("Enter on the upload tab", () => {
+  it("generates from anywhere on the page while files are there, but a focused control keeps its Enter", async () => {
+    const user = renderScreen();
+    await user.keyboard("{Enter}");
+    expect(ops.doCreate).not.toHaveBeenCalled();
+    await drop(dropArea(), [png("one.png")]);
+    await screen.findByTestId("screenshot-card");
+
+    await user.keyboard("{Shift>}{Enter}{/Shift}");
+    expect(ops.doCreate).not.toHaveBeenCalled();
+    await user.keyboard("{Enter}");
+    expect(ops.doCreate).toHaveBeenCalledTimes(1);
+
+    // The card opens the picker on Enter itself.
+    screen.getByTestId("screenshot-card").focus();
+    await user.keyboard("{Enter}");
+    expect(ops.doCreate).toHaveBeenCalledTimes(1);
+
+    screen.getByRole("button", { name: "清空全部" }).focus();
+    await user.keyboard("{Enter}");
+    expect(ops.doCreate).toHaveBeenCalledTimes(1);
+    expect(screen.getByTestId("upload-drop-area")).toBeInTheDocument();
+  });
+});
+
 describe("removing and clearing", () => {
   it("keeps index 0 when the shown first screenshot goes, and releases its preview", async () => {
     const user = renderScreen();

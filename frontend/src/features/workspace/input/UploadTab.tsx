@@ -17,6 +17,16 @@ export interface UploadTabProps {
   designSystem: DesignSystemChoice;
 }
 
+// A focused control, an open list or a dialog over the tab keeps its own Enter (as does one that
+// handled the key already): it must not start a generation in place of pressing that button,
+// choosing that option or filling that form.
+const OWN_ENTER =
+  'button, a[href], input, select, textarea, [contenteditable="true"], [role="option"], [role="menuitem"], [role="dialog"], [role="alertdialog"]';
+
+function isOwnEnter(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest(OWN_ENTER) !== null;
+}
+
 /** Screenshots or one video, by drop or picker; or a screen recording. */
 export function UploadTab({ doCreate, stack, setStack, designSystem }: UploadTabProps) {
   const upload = useUploadFiles();
@@ -43,7 +53,8 @@ export function UploadTab({ doCreate, stack, setStack, designSystem }: UploadTab
     if (!hasFiles) return;
     const onKeyDown = (event: globalThis.KeyboardEvent) => {
       if (event.key !== "Enter" || event.shiftKey || event.isComposing) return;
-      if (event.target === instructionRef.current) return;
+      if (event.defaultPrevented || event.target === instructionRef.current || isOwnEnter(event.target))
+        return;
       event.preventDefault();
       generateRef.current();
     };

@@ -83,10 +83,8 @@ export function UpdatePanel({
           <>
             <WorkingIndicator {...blockProps} />
             <SlowModelWarning {...blockProps} />
-            <AgentTimeline
-              key={`${blockProps.head.hash}:${blockProps.head.selectedVariantIndex}`}
-              {...blockProps}
-            />
+            {/* Not keyed by option: its open runs are kept per version and option while it is shown. */}
+            {isLatest && <AgentTimeline {...blockProps} />}
             <RetryRow {...blockProps} onRetry={regenerate} />
             <CancelButton {...blockProps} onCancel={cancelCodeGeneration} />
             <VariantFailureBox

@@ -10,6 +10,8 @@ export interface PaneLayout {
   main: "settings" | "start" | "preview" | null;
   /** The "Preview"/"Chat" switch under the top bar. */
   showPaneSwitch: boolean;
+  /** The side column stays in the page but out of sight: the strip's Alt+digit still works. */
+  sideHidden?: boolean;
 }
 
 /** Which panes the page shows, by phase, open views, narrow-window pane and width. */
@@ -26,5 +28,5 @@ export function paneLayout(p: {
   if (p.width >= WIDE_LAYOUT_MIN_WIDTH) return { side, main: "preview", showPaneSwitch: false };
   return p.pane === "chat"
     ? { side, main: null, showPaneSwitch: true }
-    : { side: null, main: "preview", showPaneSwitch: true };
+    : { side, sideHidden: true, main: "preview", showPaneSwitch: true };
 }

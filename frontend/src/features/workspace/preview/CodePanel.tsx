@@ -2,6 +2,7 @@ import { Copy } from "lucide-react";
 import copy from "copy-to-clipboard";
 import toast from "react-hot-toast";
 import { CodeEditor } from "./CodeEditor";
+import { codePanelSlot } from "./codePanelSlot";
 import { openInCodePen } from "./openInCodePen";
 
 export interface CodePanelProps {
@@ -61,3 +62,5 @@ function CodePenLogo() {
     </svg>
   );
 }
+
+codePanelSlot.current = CodePanel;

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import { useThrottledValue } from "@/shared/lib/useThrottledValue";
 import { PREVIEW_THROTTLE_MS } from "./constants";
 import { pinBabelStandalone } from "./pinBabelStandalone";
@@ -32,7 +32,11 @@ export function PreviewFrame({ code, device, onScaleChange, viewMode = "fit" }: 
   }, [layout.scale]);
 
   const taken = useThrottledValue(code, PREVIEW_THROTTLE_MS);
-  usePreviewDocument(frameRef, pinBabelStandalone(taken));
+  // Once per taken code, not on every render while chunks stream in.
+  usePreviewDocument(
+    frameRef,
+    useMemo(() => pinBabelStandalone(taken), [taken]),
+  );
 
   const desktop = device === "desktop";
   return (

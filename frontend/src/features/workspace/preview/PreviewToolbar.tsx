@@ -2,7 +2,7 @@ import { useState, type ReactNode } from "react";
 import { Code, Download, ExternalLink, Monitor, RefreshCw, Smartphone } from "lucide-react";
 import { useAppStore } from "../stores/appStore";
 import { useProjectStore } from "../stores/projectStore";
-import { CodePanel } from "./CodePanel";
+import { CodeTab, preloadCodePanel } from "./CodeTab";
 import { exportCode } from "./exportCode";
 import { ImageScanningPreview } from "./ImageScanningPreview";
 import { openInNewTab } from "./openInNewTab";
@@ -44,7 +44,7 @@ export function PreviewToolbar({ settings, onOpenVersions }: PreviewToolbarProps
 
   let body: ReactNode;
   if (tab === "code") {
-    body = <CodePanel code={code} setCode={ignoreEdit} settings={settings} />;
+    body = <CodeTab code={code} setCode={ignoreEdit} settings={settings} />;
   } else if (scanning && scanImage) {
     body = <ImageScanningPreview imageUrl={scanImage} />;
   } else if (tab === "desktop") {
@@ -64,7 +64,7 @@ export function PreviewToolbar({ settings, onOpenVersions }: PreviewToolbarProps
           <TabButton tab="mobile" current={tab} onSelect={setTab} label="手机预览">
             <Smartphone size={16} aria-hidden />
           </TabButton>
-          <TabButton tab="code" current={tab} onSelect={setTab}>
+          <TabButton tab="code" current={tab} onSelect={setTab} onApproach={preloadCodePanel}>
             <Code size={16} aria-hidden />
             代码
           </TabButton>
@@ -119,6 +119,7 @@ function TabButton(props: {
   current: PreviewTab;
   onSelect: (tab: PreviewTab) => void;
   label?: string;
+  onApproach?: () => void;
   children: ReactNode;
 }) {
   const selected = props.tab === props.current;
@@ -130,6 +131,8 @@ function TabButton(props: {
       aria-label={props.label}
       title={props.label}
       onClick={() => props.onSelect(props.tab)}
+      onPointerEnter={props.onApproach}
+      onFocus={props.onApproach}
       className={`flex items-center gap-1 rounded px-2 py-1 text-sm ${
         selected ? "bg-zinc-200 dark:bg-zinc-700" : "hover:bg-zinc-100 dark:hover:bg-zinc-800"
       }`}

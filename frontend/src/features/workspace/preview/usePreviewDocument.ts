@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, type RefObject } from "react";
 import { newId } from "@/shared/lib/id";
+import { dropFrameLoads, loadFrameDocument } from "../frameLoads";
 import { useAppStore } from "../stores/appStore";
 import type { SelectedElement } from "../types";
 import { commandMessage, isStaleReady, readReport, type HelperCommand } from "./helperProtocol";
@@ -41,7 +42,8 @@ export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>
       // loading can be dropped by the browser.
       if (next === "" && !frame.hasAttribute("srcdoc")) return;
       const selectOn = useAppStore.getState().inSelectAndEditMode;
-      frame.srcdoc = next === "" ? "" : withHelper(next, doc.token, selectOn);
+      const text = next === "" ? "" : withHelper(next, doc.token, selectOn);
+      loadFrameDocument(frame, "preview", () => (frame.srcdoc = text), text === "");
     },
     [frameRef],
   );
@@ -66,7 +68,8 @@ export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>
       if (!report) {
         // An older document came up after a newer one was set: the browser dropped the newer one.
         if (isStaleReady(event.data, earlierTokens.current)) {
-          frame.srcdoc = withHelper(doc.code, doc.token, useAppStore.getState().inSelectAndEditMode);
+          const text = withHelper(doc.code, doc.token, useAppStore.getState().inSelectAndEditMode);
+          loadFrameDocument(frame, "preview", () => (frame.srcdoc = text));
         }
         return;
       }
@@ -100,6 +103,7 @@ export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>
       frame.removeEventListener(REFRESH_EVENT, onRefresh);
       window.removeEventListener("message", onMessage);
       unsubscribe();
+      dropFrameLoads(frame);
       const mine = loaded.current?.documentId;
       if (mine && usePreviewDocumentStore.getState().documentId === mine) {
         usePreviewDocumentStore.setState({ documentId: null });

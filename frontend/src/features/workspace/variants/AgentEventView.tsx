@@ -44,12 +44,12 @@ export function agentEventIcon(event: AgentEvent): [LucideIcon, string] {
 
 /** One step of the agent's work: a message, or a button that opens what the step did. */
 export function AgentEventView({ event, variantCode }: { event: AgentEvent; variantCode?: string }) {
-  const [toggled, setToggled] = useState<boolean | null>(null);
+  const [userOpen, setUserOpen] = useState(false);
   if (event.type === "assistant") return event.content ? <SafeMarkdown>{event.content}</SafeMarkdown> : null;
 
   const running = event.status === "running";
-  // A running tool shows its work until the user decides; a running thought stays closed.
-  const open = toggled ?? (running && event.type !== "thinking");
+  // A running tool shows its work while it runs; a running thought stays closed until opened.
+  const open = userOpen || (running && event.type !== "thinking");
   const [Icon, colour] = agentEventIcon(event);
   const Chevron = open ? ChevronDown : ChevronRight;
   return (
@@ -57,7 +57,7 @@ export function AgentEventView({ event, variantCode }: { event: AgentEvent; vari
       <button
         type="button"
         aria-expanded={open}
-        onClick={() => setToggled(!open)}
+        onClick={() => setUserOpen(!userOpen)}
         className="flex w-full items-center gap-2 rounded px-1 py-1 text-left text-xs text-zinc-700 hover:bg-zinc-50 dark:text-zinc-200 dark:hover:bg-zinc-800"
       >
         <Icon size={14} aria-hidden className={colour} />

@@ -25,8 +25,13 @@ export function AgentTimeline({ head, variant, appState, isLatest }: ActivityCon
           </span>
           <span className="tabular-nums">已用时 {elapsed}</span>
         </div>
+        {/* Event ids are unique within one option only. */}
         {variant.agentEvents.map((event) => (
-          <AgentEventView key={event.id} event={event} variantCode={codeFor(event.toolName)} />
+          <AgentEventView
+            key={`${head.hash}:${head.selectedVariantIndex}:${event.id}`}
+            event={event}
+            variantCode={codeFor(event.toolName)}
+          />
         ))}
       </section>
     );
@@ -36,7 +41,8 @@ export function AgentTimeline({ head, variant, appState, isLatest }: ActivityCon
   return (
     <section aria-label="生成过程" className="space-y-1">
       {groupSteps(variant.agentEvents).map((group) => {
-        if (group.kind === "assistant") return <AgentEventView key={group.event.id} event={group.event} />;
+        if (group.kind === "assistant")
+          return <AgentEventView key={`${head.hash}:${option}:${group.event.id}`} event={group.event} />;
         const key = `${head.hash}:${option}:${group.events[0].id}`;
         const open = openRuns.has(key);
         const Chevron = open ? ChevronDown : ChevronRight;

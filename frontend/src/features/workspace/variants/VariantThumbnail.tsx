@@ -1,5 +1,6 @@
-import { useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useThrottledValue } from "@/shared/lib/useThrottledValue";
+import { dropFrameLoads, loadFrameDocument } from "../frameLoads";
 
 const FRAME_WIDTH = 1280;
 const FRAME_HEIGHT = 550;
@@ -10,8 +11,22 @@ const FRAME_HEIGHT = 550;
  */
 export function VariantThumbnail({ code, isSelected }: { code: string; isSelected: boolean }) {
   const box = useRef<HTMLDivElement>(null);
+  const frameRef = useRef<HTMLIFrameElement>(null);
   const [scale, setScale] = useState(0.1);
   const shown = useThrottledValue(code, isSelected ? 300 : 2000);
+
+  // Set by hand rather than as a prop: the document waits for its turn among the page's frames.
+  useLayoutEffect(() => {
+    const frame = frameRef.current;
+    if (!frame || frame.getAttribute("srcdoc") === shown) return;
+    loadFrameDocument(frame, "miniature", () => (frame.srcdoc = shown), shown === "");
+  }, [shown]);
+  useEffect(() => {
+    const frame = frameRef.current;
+    return () => {
+      if (frame) dropFrameLoads(frame);
+    };
+  }, []);
 
   useLayoutEffect(() => {
     const element = box.current;
@@ -34,9 +49,9 @@ export function VariantThumbnail({ code, isSelected }: { code: string; isSelecte
       style={{ height: FRAME_HEIGHT * scale }}
     >
       <iframe
+        ref={frameRef}
         title="variant-preview"
         sandbox="allow-scripts"
-        srcDoc={shown}
         tabIndex={-1}
         aria-hidden
         className="pointer-events-none absolute left-0 top-0 origin-top-left border-0"

@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router-dom";
+import { BrowserRouter, MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { json, stubFetch, type SeenRequest } from "@/test/fetchStub";
+import { deferred, json, stubFetch, type SeenRequest } from "@/test/fetchStub";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { CONFIG_CACHE_KEY, resetPlatformConfigMemory, type ToolEntry } from "../../config";
 import { routerFuture, tool } from "../../home/__tests__/homeFixture";
@@ -251,5 +251,50 @@ describe("the property panel", () => {
       buttonText: "添加工具",
       sort: 30,
     });
+  });
+});
+
+describe("the console page", () => {
+  it("keeps edits made while a picture uploads", async () => {
+    const answer = deferred<Response>();
+    serve({ "POST /api/platform/upload": () => answer.promise });
+    await renderConsole();
+    fireEvent.click(card("工具 a").querySelector("[data-edit-region=tool-icon]")!);
+    fireEvent.mouseDown(within(panel()).getByRole("tab", { name: "上传图片" }));
+    const png = new File([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], "logo.png", { type: "image/png" });
+    fireEvent.change(within(panel()).getByTestId("icon-file"), { target: { files: [png] } });
+
+    fireEvent.click(within(canvas()).getByRole("heading", { level: 1 }));
+    fireEvent.change(within(panel()).getByLabelText("Banner 标题"), { target: { value: "上传中改的标题" } });
+    await act(async () => answer.resolve(json({ url: "http://127.0.0.1:7002/api/platform/uploads/p1" })));
+
+    expect(notice()).toBe("图片上传成功");
+    expect(within(canvas()).getByRole("heading", { level: 1, name: "上传中改的标题" })).toBeInTheDocument();
+    expect(card("工具 a").querySelector("img")).toHaveAttribute(
+      "src",
+      "http://127.0.0.1:7002/api/platform/uploads/p1",
+    );
+  });
+
+  it("keeps the console on screen when the canvas's account menu moves the address", async () => {
+    serve();
+    window.history.replaceState(null, "", "/console.html");
+    // As console.html mounts it: a browser-history router and no routes of its own.
+    render(
+      <BrowserRouter future={routerFuture}>
+        <ConsolePage />
+      </BrowserRouter>,
+    );
+    await screen.findByText("已从云端加载最新配置");
+    for (const [item, path] of [
+      ["设置", "/settings"],
+      ["帮助中心", "/help"],
+    ]) {
+      fireEvent.click(within(canvas()).getByRole("button", { name: "账户" }));
+      fireEvent.click(within(canvas()).getByRole("menuitem", { name: item }));
+      expect(window.location.pathname).toBe(path);
+      expect(screen.getByRole("heading", { name: "Orvane AI 运营台" })).toBeInTheDocument();
+      expect(within(canvas()).getByRole("heading", { level: 1, name: "云端标题" })).toBeInTheDocument();
+    }
   });
 });

@@ -3,7 +3,7 @@ import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getPhone, getToken } from "@/shared/account";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
-import { json, stubFetch, type SeenRequest } from "@/test/fetchStub";
+import { json, stubFetch, unreachable, type SeenRequest } from "@/test/fetchStub";
 import ProfilePage from "../ProfilePage";
 
 beforeEach(freshProtectedStorage);
@@ -118,6 +118,13 @@ describe("ProfilePage", () => {
     expect(await screen.findByRole("alert")).toHaveTextContent("服务繁忙");
     expect(screen.getByText("加载中…")).toBeInTheDocument();
     expect(within(screen.getByRole("region", { name: "账户" })).getAllByText("—").length).toBeGreaterThan(0);
+  });
+
+  it("shows the webview's own error when the service cannot be reached", async () => {
+    await loggedInAs();
+    stubFetch(routes({ "GET /api/user/profile": unreachable }));
+    renderPage();
+    expect(await screen.findByRole("alert")).toHaveTextContent("Failed to fetch");
   });
 
   it("hides the account at once when the header logs out", async () => {

@@ -5,6 +5,7 @@ import { useProjectStore } from "../../stores/projectStore";
 import { resetWorkspaceForTests } from "../../testing/resetWorkspace";
 import type { AgentEvent, AppState, Commit, CommitType, InputMode, Variant } from "../../types";
 import { SLOW_MODELS } from "../../settings/models";
+import { AgentEventView } from "../../variants/AgentEventView";
 import { UpdatePanel } from "../UpdatePanel";
 
 beforeEach(resetWorkspaceForTests);
@@ -213,5 +214,53 @@ describe("the activity blocks", () => {
     fireEvent.click(runs[0]);
     fireEvent.click(within(timeline).getByRole("button", { name: "已编辑文件" }));
     expect(within(timeline).getByText("Replaced 2 times")).toBeInTheDocument();
+  });
+  it("keeps a run opened per option while the options are switched, and forgets it on an older version", () => {
+    const run = (id: string): AgentEvent[] => [
+      { id, type: "thinking", status: "complete", content: "", startedAt: 1000, endedAt: 2000 },
+    ];
+    project([option({ agentEvents: run("t") }), option({ agentEvents: run("t") })], { older: true });
+    useProjectStore.setState({ head: "v3", latestCommitHash: "v3" });
+    renderPanel();
+    const timeline = () => screen.getByRole("region", { name: "生成过程" });
+    const runButton = () => within(timeline()).getByRole("button", { name: /完成 1 个步骤/ });
+    const tile = (n: number) => screen.getByRole("button", { name: new RegExp(`方案 ${n}`) });
+
+    fireEvent.click(runButton());
+    expect(runButton()).toHaveAttribute("aria-expanded", "true");
+    fireEvent.click(tile(2));
+    expect(runButton()).toHaveAttribute("aria-expanded", "false");
+    fireEvent.click(tile(1));
+    expect(runButton()).toHaveAttribute("aria-expanded", "true");
+
+    act(() => useProjectStore.getState().setHead("v2"));
+    expect(screen.queryByRole("region", { name: "生成过程" })).toBeNull();
+    act(() => useProjectStore.getState().setHead("v3"));
+    expect(runButton()).toHaveAttribute("aria-expanded", "false");
+  });
+  it("opens a running tool step by itself and keeps a step the user opened open after it ends", () => {
+    const tool = (status: AgentEvent["status"]): AgentEvent => ({
+      id: "t",
+      type: "tool",
+      toolName: "generate_images",
+      status,
+      content: "",
+      startedAt: 1000,
+      input: { prompts: ["a red fox"] },
+      output: status === "running" ? undefined : { images: [] },
+    });
+    const { rerender } = render(<AgentEventView event={tool("running")} />);
+    const step = () => screen.getByRole("button", { name: /图片/ });
+    expect(step()).toHaveAttribute("aria-expanded", "true");
+    fireEvent.click(step());
+    expect(step()).toHaveAttribute("aria-expanded", "true");
+    rerender(<AgentEventView event={tool("complete")} />);
+    expect(step()).toHaveAttribute("aria-expanded", "true");
+    fireEvent.click(step());
+    expect(step()).toHaveAttribute("aria-expanded", "false");
+
+    const thought: AgentEvent = { id: "h", type: "thinking", status: "running", content: "hm", startedAt: 1 };
+    rerender(<AgentEventView key="h" event={thought} />);
+    expect(screen.getByRole("button", { name: "思考中" })).toHaveAttribute("aria-expanded", "false");
   });
 });
