@@ -1,0 +1,54 @@
+"""The evaluation pages in the real program: a late answer for an agent run the user has already
+left is dropped, and the run the user went back to stays shown."""
+import json
+import urllib.request
+
+from conftest import BACKEND_PORT, open_route, wait_until
+from generator_page import click
+
+BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
+MODEL = "return document.querySelector('[data-testid=run-model]')?.textContent"
+
+
+def call(method, path, body=None):
+    request = urllib.request.Request(BACKEND + path, data=None if body is None else json.dumps(body).encode(),
+                                     method=method, headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        text = answer.read()
+    return json.loads(text) if text else None
+
+
+def check(session, label):
+    wait_until(lambda: session.execute(
+        "const l = [...document.querySelectorAll('label')].find(l => l.textContent.trim() === arguments[0]);"
+        " if (!l) return false; if (!l.control.checked) l.control.click(); return l.control.checked;", label), 15,
+        f"the box {label}")
+
+
+def test_a_late_answer_for_a_run_the_user_left_is_dropped(shells, stand_in):
+    call("POST", "/__test__/evals/reset")
+    session = shells().connect()
+    open_route(session, "/evals/run")
+    for model in ("gpt-4.1-stub", "claude-sonnet-stub"):
+        check(session, model)
+    click(session, "Eval set")
+    check(session, "hero.png")
+    click(session, "Run Evals")
+    wait_until(lambda: session.execute("return document.querySelector('[data-testid=run-status]')?.textContent")
+               == "Evaluation run complete", 60, "the evaluation run")
+    runs = {r["model"]: r["run_id"] for r in call("GET", "/agent-runs")["runs"]}
+    slow, quick = runs["gpt-4.1-stub"], runs["claude-sonnet-stub"]
+
+    open_route(session, f"/evals/agent-runs?run={quick}")
+    wait_until(lambda: session.execute(MODEL) == "claude-sonnet-stub", 15, "the quick run")
+    call("POST", "/__test__/respond", {"path": f"/agent-runs/{slow}", "method": "GET", "delayMs": 1500})
+    run = "document.querySelector(`[data-testid=run-list] [data-run='${arguments[0]}']`).click()"
+    session.execute(run, slow)
+    wait_until(lambda: "Loading run…" in session.execute("return document.body.innerText"), 10, "the slow run loading")
+    session.execute(run, quick)
+    wait_until(lambda: session.execute(MODEL) == "claude-sonnet-stub", 15, "the quick run again")
+    # Past the slow answer's delay: it arrived and was dropped.
+    session.execute_async("setTimeout(arguments[0], 2500)")
+    assert session.execute(MODEL) == "claude-sonnet-stub"
+    answered = [h for h in call("GET", "/__test__/log")["http"] if h["path"] == f"/agent-runs/{slow}"]
+    assert answered, "the slow run was never asked for"
