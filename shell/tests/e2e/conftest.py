@@ -320,3 +320,13 @@ def platform(tmp_path, env):
     yield proc
     proc.terminate()
     proc.wait(10)
+
+
+@pytest.fixture
+def desktop(env, home):
+    """A private session bus with an unlocked keyring daemon on it (the desktop's Secret Service)."""
+    from keyring_page import Desktop  # it imports this module
+
+    running = Desktop(env, home["runtime"])
+    yield running
+    running.stop()

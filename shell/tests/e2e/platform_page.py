@@ -5,6 +5,7 @@ import json
 import urllib.request
 
 from conftest import open_route, wait_until
+from generator_page import ELEMENT
 
 PLATFORM_PORT = 7002
 PLATFORM = f"http://127.0.0.1:{PLATFORM_PORT}"
@@ -149,3 +150,12 @@ def log_in(session, phone, where="header"):
     click(session, "登录 / 注册", "[role=dialog]")
     wait_until(lambda: script(session, "return !document.querySelector('[role=dialog]')"), 15,
                "the login dialog to close")
+
+
+# The operations console's property panel and its save notice.
+PANEL = "[aria-label=属性面板]"
+STATUS = "return document.querySelector('[role=status]')?.textContent.trim()"
+
+
+def element(session, css):
+    return session._call("POST", "/element", {"using": "css selector", "value": css})[ELEMENT]

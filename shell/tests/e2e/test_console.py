@@ -2,15 +2,10 @@
 from disk, drags its card taller and publishes; the next start of the program shows the change."""
 from conftest import wait_until
 from generator_page import ELEMENT, real_click
-from platform_page import TINY_PNG, OPERATOR, PLATFORM, click, control, fill_labelled, log_in, requests, script, shows
+from platform_page import (TINY_PNG, OPERATOR, PANEL, PLATFORM, STATUS, click, control, element, fill_labelled, log_in,
+                           requests, script, shows)
 
-PANEL = "[aria-label=属性面板]"
-STATUS = "return document.querySelector('[role=status]')?.textContent.trim()"
 RENAMED = "[...document.querySelectorAll('[data-testid=canvas] article')].find(a => a.textContent.includes('维墨织码'))"
-
-
-def element(session, css):
-    return session._call("POST", "/element", {"using": "css selector", "value": css})[ELEMENT]
 
 
 def drag(session, css, dy):

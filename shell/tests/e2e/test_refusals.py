@@ -3,9 +3,8 @@ dialogs open with the service's words; in the console a non-operator's publish, 
 a file that is no picture are refused, and the service keeps what it had."""
 from conftest import wait_until
 from generator_page import real_click
-from platform_page import (OPERATOR, TINY_PNG, click, control, fill, fill_labelled, go, log_in, orders, reload,
-                           requests, script, shows)
-from test_console import PANEL, STATUS, element
+from platform_page import (OPERATOR, PANEL, STATUS, TINY_PNG, click, control, element, fill, fill_labelled, go,
+                           log_in, orders, reload, requests, script, shows)
 
 PHONE = "13912345678"
 ALERT = "return document.querySelector('[role=dialog] [role=alert]')?.textContent"

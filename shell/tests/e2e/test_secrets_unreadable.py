@@ -2,10 +2,7 @@
 nor sent: the generation goes out with no key of any kind."""
 from conftest import wait_until
 from generator_page import accept_terms, consent_shown, generate_from_text, open_generator, queue_preset, sockets
-import test_secrets
-from test_secrets import close, copied_profile, enter_key, reopen, session_of
-
-desktop = test_secrets.desktop  # the private session bus with its keyring, as a fixture here too
+from keyring_page import close, copied_profile, enter_key, reopen, session_of
 
 KEY_FIELDS = ("openAiApiKey", "anthropicApiKey", "geminiApiKey", "replicateApiKey", "screenshotOneApiKey")
 
