@@ -55,6 +55,8 @@ test("first start to export: terms, create, stream, pick and edit, back a versio
   // Pick the button in the preview; the composer names it and the edit carries it.
   await page.getByRole("button", { name: "100%" }).click();
   await page.getByRole("button", { name: "Select & edit" }).click();
+  // The frame turns select mode on by a message: a click before that reaches the page itself.
+  await expect(generator.preview().locator("#__plm-select-cursor")).toHaveCount(1);
   await generator.preview().locator("button.buy").click();
   await expect(page.getByText("已选择：")).toContainText("<button>");
   await expect(generator.instruction()).toHaveAttribute("placeholder", "描述对所选 <button> 元素的修改…");

@@ -124,6 +124,7 @@ test("forged picks are ignored, and a real pick in the sandboxed preview becomes
   // Back on the first version (the edit made a second one), pick the second button.
   await page.getByRole("button", { name: "上一版本" }).click();
   await page.getByRole("button", { name: "Select & edit" }).click();
+  await expect(preview(page).locator("#__plm-select-cursor")).toHaveCount(1);
   await preview(page).locator("button.buy").nth(1).click();
   await expect(preview(page).locator("#__plm-selection-overlay")).toBeVisible();
   const edit = await sendEdit(page, backend, "Make this one green");
@@ -139,6 +140,7 @@ test("after a new document the old pick is sent without its location", async ({ 
   await generate(page, backend, PICKABLE);
   await page.getByRole("button", { name: "100%" }).click();
   await page.getByRole("button", { name: "Select & edit" }).click();
+  await expect(preview(page).locator("#__plm-select-cursor")).toHaveCount(1);
   await preview(page).locator("button.buy").first().click();
   await expect(preview(page).locator("#__plm-selection-overlay")).toBeVisible();
 
