@@ -1,4 +1,5 @@
 import { ChevronDown, ChevronUp } from "lucide-react";
+import { Fragment } from "react";
 
 export type MenuAction = "profile" | "settings" | "help" | "login" | "logout";
 
@@ -10,6 +11,19 @@ interface AccountButtonProps {
   onToggle: () => void;
   onAction: (action: MenuAction) => void;
 }
+
+const LOGGED_IN_ITEMS: { action: MenuAction; label: string }[] = [
+  { action: "profile", label: "个人中心" },
+  { action: "settings", label: "设置" },
+  { action: "help", label: "帮助中心" },
+  { action: "logout", label: "退出登录" },
+];
+
+const LOGGED_OUT_ITEMS: { action: MenuAction; label: string }[] = [
+  { action: "login", label: "登录" },
+  { action: "settings", label: "设置" },
+  { action: "help", label: "帮助中心" },
+];
 
 const itemClass = "block w-full px-4 py-2 text-left text-sm hover:bg-[#F4F4F0]";
 
@@ -31,50 +45,19 @@ export function AccountButton({
           aria-label="账户菜单"
           className="absolute bottom-full left-3 right-3 z-20 mb-2 overflow-hidden rounded-lg border border-[#E8E8E3] bg-white py-1 text-[#18181B] shadow-lg"
         >
-          {loggedIn ? (
-            <>
-              <button type="button" role="menuitem" className={itemClass} onClick={() => onAction("profile")}>
-                个人中心
-              </button>
+          {(loggedIn ? LOGGED_IN_ITEMS : LOGGED_OUT_ITEMS).map(({ action, label }) => (
+            <Fragment key={action}>
+              {action === "logout" && <hr className="my-1 border-[#E8E8E3]" />}
               <button
                 type="button"
                 role="menuitem"
-                className={itemClass}
-                onClick={() => onAction("settings")}
+                className={action === "logout" ? `${itemClass} text-[#C9412F]` : itemClass}
+                onClick={() => onAction(action)}
               >
-                设置
+                {label}
               </button>
-              <button type="button" role="menuitem" className={itemClass} onClick={() => onAction("help")}>
-                帮助中心
-              </button>
-              <hr className="my-1 border-[#E8E8E3]" />
-              <button
-                type="button"
-                role="menuitem"
-                className={`${itemClass} text-[#C9412F]`}
-                onClick={() => onAction("logout")}
-              >
-                退出登录
-              </button>
-            </>
-          ) : (
-            <>
-              <button type="button" role="menuitem" className={itemClass} onClick={() => onAction("login")}>
-                登录
-              </button>
-              <button
-                type="button"
-                role="menuitem"
-                className={itemClass}
-                onClick={() => onAction("settings")}
-              >
-                设置
-              </button>
-              <button type="button" role="menuitem" className={itemClass} onClick={() => onAction("help")}>
-                帮助中心
-              </button>
-            </>
-          )}
+            </Fragment>
+          ))}
         </div>
       )}
       <button
