@@ -19,6 +19,14 @@ def queue(steps):
     queue_scenario({"steps": steps})
 
 
+def one_option(code):
+    """A create that answers with `code` as the first option and ends both options."""
+    return [{"op": "send", "message": {"type": "setCode", "value": code, "variantIndex": 0}},
+            {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
+            {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
+            {"op": "close", "code": 1000}]
+
+
 def queue_preset(name):
     queue_scenario({"preset": name})
 
@@ -96,6 +104,13 @@ def generate_from_text(session, text):
     wait_until(lambda: session.execute("return !!document.querySelector('textarea')"), 10, "the description tab")
     fill(session, "textarea", text)
     click(session, "生成")
+
+
+def generate_page(session, code):
+    """A create from a description whose first option is `code`, up to CODE_READY."""
+    queue(one_option(code))
+    generate_from_text(session, "A page")
+    wait_phase(session, "CODE_READY")
 
 
 def send_edit(session, text):

@@ -5,8 +5,7 @@ import json
 import urllib.request
 
 from conftest import BACKEND_PORT, wait_until
-from generator_page import accept_terms, backend_log, click, generate_from_text, open_generator, page_text, \
-    queue, wait_phase
+from generator_page import accept_terms, backend_log, click, generate_page, open_generator, page_text
 
 WITH_BABEL = ('<!doctype html><html><head><script src="https://unpkg.com/@babel/standalone@7.0.0/babel.min.js">'
               '</script></head><body><h1>Export</h1></body></html>')
@@ -16,12 +15,7 @@ def test_a_failed_export_saves_index_html_with_the_pinned_code_and_says_so(shell
     session = shells().connect()
     open_generator(session)
     accept_terms(session)
-    queue([{"op": "send", "message": {"type": "setCode", "value": WITH_BABEL, "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
-           {"op": "close", "code": 1000}])
-    generate_from_text(session, "A page")
-    wait_phase(session, "CODE_READY")
+    generate_page(session, WITH_BABEL)
     forced = json.dumps({"path": "/api/export", "method": "POST", "status": 500, "body": "disk full"}).encode()
     urllib.request.urlopen(urllib.request.Request(
         f"http://127.0.0.1:{BACKEND_PORT}/__test__/respond", data=forced, method="POST",

@@ -1,15 +1,11 @@
 """The preview of generated code in the real program: it renders in its sandboxed frame, the bridge
 treats the frame's scripts as remote, and "下载代码" saves the zip into the download folder."""
-import json
-import urllib.request
 import zipfile
 
-from conftest import BACKEND_PORT, wait_until
-from generator_page import accept_terms, generate_from_text, wait_phase
+from conftest import wait_until
+from generator_page import accept_terms, generate_page, in_preview
 from generator_page import open_generator as open_start
 
-BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 PAGE = """<!doctype html><html><head><title>Generated</title></head><body>
 <h1 id="title">Generated option</h1>
@@ -19,22 +15,6 @@ PAGE = """<!doctype html><html><head><title>Generated</title></head><body>
              : Promise.resolve("no internals"))
     .then(answer => parent.postMessage({probe: answer}, "*"));
 </script></body></html>"""
-
-
-def queue(steps):
-    body = json.dumps({"steps": steps}).encode()
-    request = urllib.request.Request(BACKEND + "/__test__/scenario", data=body, method="POST",
-                                     headers={"Content-Type": "application/json"})
-    urllib.request.urlopen(request, timeout=10).read()
-
-
-def generate(session, code):
-    queue([{"op": "send", "message": {"type": "setCode", "value": code, "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
-           {"op": "close", "code": 1000}])
-    generate_from_text(session, "A page")
-    wait_phase(session, "CODE_READY")
 
 
 def open_generator(session):
@@ -47,21 +27,12 @@ def click_button(session, text):
                     ".click()", text)
 
 
-def in_preview(session, script):
-    found = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
-    session._call("POST", "/frame", {"id": {ELEMENT: found[ELEMENT]}})
-    try:
-        return session.execute(script)
-    finally:
-        session._call("POST", "/frame/parent", {})
-
-
 def test_generated_option_renders_and_its_scripts_are_remote_to_the_bridge(shells, stand_in):
     session = shells().connect()
     open_generator(session)
     session.execute("window.__probe = null; addEventListener('message', e => {"
                     " if (e.data && e.data.probe) window.__probe = e.data.probe; });")
-    generate(session, PAGE)
+    generate_page(session, PAGE)
 
     title = wait_until(lambda: in_preview(session, "const h = document.getElementById('title');"
                                                    " return h && h.textContent"), 15, "the option in the preview")
@@ -80,7 +51,7 @@ def test_generated_option_renders_and_its_scripts_are_remote_to_the_bridge(shell
 def test_download_saves_the_zip_in_the_download_folder_without_overwriting(shells, stand_in, downloads):
     session = shells().connect()
     open_generator(session)
-    generate(session, PAGE)
+    generate_page(session, PAGE)
 
     click_button(session, "下载代码")
     first = wait_until(lambda: [p for p in downloads.glob("*.zip")], 20, "the first zip")

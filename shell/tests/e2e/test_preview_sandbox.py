@@ -1,7 +1,7 @@
 """A generated page in the real program's preview reaches none of the interface's storage or
 document, has no storage of its own, and cannot move the interface away."""
 from conftest import wait_until
-from generator_page import accept_terms, generate_from_text, in_preview, open_generator, queue, wait_phase
+from generator_page import accept_terms, generate_page, in_preview, open_generator
 
 PROBE = """<!doctype html><html><head></head><body><h1 id="title">Probe</h1><script>
   const tries = {
@@ -29,12 +29,7 @@ def test_a_generated_page_reaches_none_of_the_interfaces_storage_and_cannot_navi
     accept_terms(session)
     session.execute("addEventListener('message', e => { if (e.data && e.data.probe) window.__probe = e.data.probe; })")
     before = session.execute("return {...localStorage}")
-    queue([{"op": "send", "message": {"type": "setCode", "value": PROBE, "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
-           {"op": "close", "code": 1000}])
-    generate_from_text(session, "A page")
-    wait_phase(session, "CODE_READY")
+    generate_page(session, PROBE)
     assert wait_until(lambda: in_preview(session, "return document.getElementById('title')?.textContent"), 15,
                       "the probe in the preview") == "Probe"
     probe = wait_until(lambda: session.execute("return window.__probe"), 15, "the probe's findings")

@@ -2,8 +2,7 @@
 outline has the element's geometry, a click picks without reaching the page's own handlers or links
 and names the element in the composer, and Escape in the frame leaves select mode."""
 from conftest import wait_until
-from generator_page import (ELEMENT, accept_terms, click, generate_from_text, open_generator, page_text, queue,
-                            wait_phase)
+from generator_page import ELEMENT, accept_terms, click, generate_page, open_generator, page_text
 
 PAGE = """<!doctype html><html><head><style>body { margin: 0; height: 3000px; }</style>
 <script>
@@ -38,12 +37,7 @@ def test_select_mode_outlines_and_picks_with_real_pointer_events_and_escape_leav
     session = shells().connect()
     open_generator(session)
     accept_terms(session)
-    queue([{"op": "send", "message": {"type": "setCode", "value": PAGE, "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
-           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
-           {"op": "close", "code": 1000}])
-    generate_from_text(session, "A page")
-    wait_phase(session, "CODE_READY")
+    generate_page(session, PAGE)
     click(session, "100%")
     click(session, "Select & edit")
 

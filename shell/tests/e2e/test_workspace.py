@@ -4,8 +4,8 @@ new version from it; 新建 during a generation cancels it and keeps the setting
 import json
 
 from conftest import wait_until
-from generator_page import (accept_terms, click, generate_from_text, in_preview, open_generator, page_text,
-                            queue, queue_preset, real_click, sockets, type_into, wait_phase)
+from generator_page import (accept_terms, click, generate_from_text, in_preview, one_option, open_generator,
+                            page_text, queue, queue_preset, real_click, sockets, type_into, wait_phase)
 
 ENTER = "\ue007"
 CONTROL = "\ue009"
@@ -24,13 +24,6 @@ def start(shells):
 
 def tab(session, name):
     real_click(session, f"//*[@role='tab'][normalize-space()='{name}']", "xpath")
-
-
-def one_option(code):
-    return [{"op": "send", "message": {"type": "setCode", "value": code, "variantIndex": 0}},
-            {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
-            {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
-            {"op": "close", "code": 1000}]
 
 
 def versions(session):
