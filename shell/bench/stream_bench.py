@@ -38,7 +38,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(ROOT / "shell" / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "services" / "backend"))
 import webdriver  # noqa: E402
+from scenarios import stream_bench_code  # noqa: E402
 from benchlib import cpu_ms, descendants, display_env, free_port, home_env, port_open, start_xvfb, wait_for  # noqa: E402
 
 BACKEND = "http://127.0.0.1:7001"
@@ -46,6 +48,8 @@ RATES = [("100/s", 40), ("200/s", 20), ("unlimited", 0)]  # one chunk of each of
 if os.environ.get("STREAM_RATES"):  # e.g. STREAM_RATES=unlimited for a quick look
     RATES = [r for r in RATES if r[0] in os.environ["STREAM_RATES"].split(",")]
 SETTING = {"isTermOfServiceAccepted": True, "numVariants": 4, "openAiApiKey": "sk-bench"}
+# The length of the selected (first) option's whole code: the probe's sign that it is on screen.
+EXPECT_LENGTH = len(stream_bench_code(0))
 TASK_BUDGET_MS = 50
 SCREEN_BUDGET_MS = 250
 
@@ -101,6 +105,7 @@ def run_chromium(bin_dir, env, runs, trace_dir=None):
         with tempfile.NamedTemporaryFile("w", suffix=".json") as config:
             json.dump({"url": f"http://127.0.0.1:{port}/tools/pictoloom", "backend": BACKEND, "setting": SETTING,
                        "frontendPackage": str(ROOT / "frontend" / "package.json"), "traceDir": trace_dir,
+                       "expectLength": EXPECT_LENGTH,
                        "runs": [{"rate": name, "delayMs": delay} for name, delay in RATES for _ in range(runs)]},
                       config)
             config.flush()
@@ -153,7 +158,7 @@ def run_webkit(bin_dir, env, runs):
             url = "orvane://localhost/tools/pictoloom"
             s.navigate(url)
             s.execute("localStorage.setItem('setting', arguments[0])", json.dumps(SETTING))
-            probe = (HERE / "stream_probe.js").read_text()
+            probe = f"window.__streamExpectLength = {EXPECT_LENGTH};\n" + (HERE / "stream_probe.js").read_text()
             start = (HERE / "stream_start.js").read_text()
             results = []
             for name, delay in RATES:

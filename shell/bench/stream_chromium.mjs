@@ -61,7 +61,7 @@ try {
     await post("/__bench__/reset");
     await page.goto(config.url, { waitUntil: "load" });
     await page.waitForSelector("[data-testid=generator-page]");
-    await page.evaluate(probe);
+    await page.evaluate(`window.__streamExpectLength = ${config.expectLength};\n${probe}`);
     if (config.traceDir)
       await browser.startTracing(page, { path: `${config.traceDir}/${run.rate.replace("/", "-")}.json`, categories: TRACE });
     const cpuBefore = cpuByKind();

@@ -17,11 +17,22 @@
   } catch (e) {
     probe.hasLongTask = false;
   }
-  // On screen means in the preview: the document the desktop preview frame was given holds the
-  // selected (first) option's last code. Pages without that frame fall back to the page's text.
+  // On screen means in the preview: the desktop preview frame holds the selected (first) option's
+  // last code, either as the whole document it was given or, while the code streams in, written
+  // into its streamed document (its writer reports how much it holds: the whole code's length is
+  // `window.__streamExpectLength`, set before this runs). Pages without that frame fall back to the
+  // page's text.
+  let written = 0;
+  window.addEventListener("message", (event) => {
+    const frame = document.getElementById("preview-desktop");
+    const data = event.data;
+    if (frame && event.source === frame.contentWindow && data && data.__plm === 1 && data.type === "written")
+      written = data.length;
+  });
   const shown = () => {
     const frame = document.getElementById("preview-desktop");
-    if (frame) return (frame.getAttribute("srcdoc") || "").includes(tails[0]);
+    if (frame)
+      return (frame.getAttribute("srcdoc") || "").includes(tails[0]) || written === window.__streamExpectLength;
     const text = document.body.textContent || "";
     return tails.every((tail) => text.includes(tail));
   };

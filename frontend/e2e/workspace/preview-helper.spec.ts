@@ -1,9 +1,15 @@
 import type { Frame, Page } from "@playwright/test";
 import { expect, test } from "../fixtures";
-import { newDocumentToken, withHelper } from "../../src/features/workspace/preview/selectHelper";
+import {
+  newDocumentToken,
+  streamedPreviewDocument,
+  withHelper,
+} from "../../src/features/workspace/preview/selectHelper";
 
 // The select helper in a real document: a sandboxed frame like the preview's, under a bare page
-// that plays the interface's part (it records the helper's reports and sends its commands).
+// that plays the interface's part (it records the helper's reports and sends its commands). Every
+// case runs on both forms of the preview's document: the whole page with the helper put in, and a
+// streamed document into which the page is written in parts (cut anywhere, mid-tag included).
 const HOST = `<!doctype html><body style="margin:0">
 <iframe id="f" sandbox="allow-scripts" style="width:800px;height:600px;border:0;display:block"></iframe>
 <script>
@@ -29,16 +35,31 @@ const PAGE = `<!doctype html><html><head><style>body { margin: 0; height: 3000px
 <div id="far" style="position:absolute;top:2500px">far</div>
 </body></html>`;
 
-async function openHelper(page: Page, selectOn: boolean): Promise<{ frame: Frame; token: string }> {
+type Form = "whole" | "streamed";
+const FORMS: Form[] = ["whole", "streamed"];
+
+async function openHelper(
+  page: Page,
+  selectOn: boolean,
+  form: Form,
+): Promise<{ frame: Frame; token: string }> {
   await page.setContent(HOST);
   const token = newDocumentToken();
   await page.evaluate(
     (doc) => {
       (document.getElementById("f") as HTMLIFrameElement).srcdoc = doc;
     },
-    withHelper(PAGE, token, selectOn),
+    form === "whole" ? withHelper(PAGE, token, selectOn) : streamedPreviewDocument(token, selectOn),
   );
   await expect.poll(async () => (await reports(page)).length).toBeGreaterThan(0);
+  if (form === "streamed") {
+    const cuts = [0, 333, 701, PAGE.length];
+    for (let i = 1; i < cuts.length; i++) {
+      const end = i === cuts.length - 1;
+      await command(page, { type: "write", at: cuts[i - 1], text: PAGE.slice(cuts[i - 1], cuts[i]), end });
+    }
+    await expect.poll(async () => (await reports(page)).at(-1)).toMatchObject({ type: "written", end: true });
+  }
   const frame = page.frames().find((f) => f !== page.mainFrame())!;
   await frame.waitForLoadState();
   return { frame, token };
@@ -72,129 +93,204 @@ const styleOf = (frame: Frame, id: string) =>
     };
   }, id);
 
-test("runs before the page's scripts, outlines hover and pick with the exact geometry, and reports the pick", async ({
-  page,
-}) => {
-  const { frame, token } = await openHelper(page, true);
-  expect(await frame.evaluate(() => (window as unknown as Previewed).cursorBeforePageScripts)).toBe(true);
-  expect(await frame.evaluate(() => document.getElementById("__plm-select-cursor")?.textContent)).toBe(
-    "* { cursor: crosshair !important; }",
-  );
-  expect((await reports(page))[0]).toEqual({ __plm: 1, token, type: "ready" });
+for (const form of FORMS) {
+  test(`${form}: runs before the page's scripts, outlines hover and pick with the exact geometry, and reports the pick`, async ({
+    page,
+  }) => {
+    const { frame, token } = await openHelper(page, true, form);
+    // A streamed document gets the cursor style after the first write that gives it a head.
+    if (form === "whole") {
+      expect(await frame.evaluate(() => (window as unknown as Previewed).cursorBeforePageScripts)).toBe(true);
+    }
+    expect(await frame.evaluate(() => document.getElementById("__plm-select-cursor")?.textContent)).toBe(
+      "* { cursor: crosshair !important; }",
+    );
+    expect((await reports(page))[0]).toEqual({ __plm: 1, token, type: "ready" });
 
-  await frame.hover("#near");
-  expect(await styleOf(frame, "__plm-hover-overlay")).toMatchObject({
-    display: "block",
-    top: "10px",
-    left: "20px",
-    width: "80px",
-    height: "16px",
-    zIndex: "2147483646",
-    label: "<div>",
-    labelTop: "3px",
-  });
-  await frame.hover("#box", { position: { x: 90, y: 10 } });
-  expect(await styleOf(frame, "__plm-hover-overlay")).toMatchObject({ top: "40px", labelTop: "-24px" });
-
-  await frame.click("#box", { position: { x: 90, y: 10 } });
-  await expect.poll(async () => (await reports(page)).at(-1)?.type).toBe("pick");
-  expect((await reports(page)).at(-1)).toEqual({
-    __plm: 1,
-    token,
-    type: "pick",
-    seq: 1,
-    facts: {
-      html: '<div id="box" style="position:absolute;top:40px;left:50px;width:100px;height:20px"><span id="inner">in</span></div>',
-      tagName: "div",
-      path: ["body", "div"],
-      sameMarkupCount: 1,
-      sameMarkupPosition: 1,
-    },
-  });
-  expect((await styleOf(frame, "__plm-hover-overlay"))?.display).toBe("none");
-  // The selection outline is drawn once the interface has taken the pick.
-  expect(await styleOf(frame, "__plm-selection-overlay")).toBeNull();
-  await command(page, { type: "selection", seq: 1 });
-  await expect
-    .poll(() => styleOf(frame, "__plm-selection-overlay"))
-    .toMatchObject({
+    await frame.hover("#near");
+    expect(await styleOf(frame, "__plm-hover-overlay")).toMatchObject({
       display: "block",
-      top: "37px",
-      left: "47px",
-      width: "106px",
-      height: "26px",
-      zIndex: "2147483645",
-      label: "✓ <div>",
-      labelTop: "-24px",
+      top: "10px",
+      left: "20px",
+      width: "80px",
+      height: "16px",
+      zIndex: "2147483646",
+      label: "<div>",
+      labelTop: "3px",
     });
+    await frame.hover("#box", { position: { x: 90, y: 10 } });
+    expect(await styleOf(frame, "__plm-hover-overlay")).toMatchObject({ top: "40px", labelTop: "-24px" });
 
-  // Hovering the selected element, or anything inside it, shows no hover outline.
-  await frame.hover("#near");
-  await frame.hover("#inner");
-  expect((await styleOf(frame, "__plm-hover-overlay"))?.display).toBe("none");
-  await frame.hover("#box", { position: { x: 95, y: 15 } });
-  expect((await styleOf(frame, "__plm-hover-overlay"))?.display).toBe("none");
+    await frame.click("#box", { position: { x: 90, y: 10 } });
+    await expect.poll(async () => (await reports(page)).at(-1)?.type).toBe("pick");
+    expect((await reports(page)).at(-1)).toEqual({
+      __plm: 1,
+      token,
+      type: "pick",
+      seq: 1,
+      facts: {
+        html: '<div id="box" style="position:absolute;top:40px;left:50px;width:100px;height:20px"><span id="inner">in</span></div>',
+        tagName: "div",
+        path: ["body", "div"],
+        sameMarkupCount: 1,
+        sameMarkupPosition: 1,
+      },
+    });
+    expect((await styleOf(frame, "__plm-hover-overlay"))?.display).toBe("none");
+    // The selection outline is drawn once the interface has taken the pick.
+    expect(await styleOf(frame, "__plm-selection-overlay")).toBeNull();
+    await command(page, { type: "selection", seq: 1 });
+    await expect
+      .poll(() => styleOf(frame, "__plm-selection-overlay"))
+      .toMatchObject({
+        display: "block",
+        top: "37px",
+        left: "47px",
+        width: "106px",
+        height: "26px",
+        zIndex: "2147483645",
+        label: "✓ <div>",
+        labelTop: "-24px",
+      });
 
-  // Scrolling moves the outline with the element.
-  await frame.evaluate(() => scrollTo(0, 30));
-  await expect.poll(async () => (await styleOf(frame, "__plm-selection-overlay"))?.top).toBe("7px");
-  expect((await styleOf(frame, "__plm-selection-overlay"))?.labelTop).toBe("3px");
+    // Hovering the selected element, or anything inside it, shows no hover outline.
+    await frame.hover("#near");
+    await frame.hover("#inner");
+    expect((await styleOf(frame, "__plm-hover-overlay"))?.display).toBe("none");
+    await frame.hover("#box", { position: { x: 95, y: 15 } });
+    expect((await styleOf(frame, "__plm-hover-overlay"))?.display).toBe("none");
 
-  // The interface clears the selection: the outline hides and stays.
-  await command(page, { type: "selection", seq: null });
-  await expect.poll(async () => (await styleOf(frame, "__plm-selection-overlay"))?.display).toBe("none");
-});
+    // Scrolling moves the outline with the element.
+    await frame.evaluate(() => scrollTo(0, 30));
+    await expect.poll(async () => (await styleOf(frame, "__plm-selection-overlay"))?.top).toBe("7px");
+    expect((await styleOf(frame, "__plm-selection-overlay"))?.labelTop).toBe("3px");
 
-test("a click in select mode reaches none of the page's own handlers, links or forms", async ({ page }) => {
-  const { frame } = await openHelper(page, true);
-  const before = frame.url();
-  for (const target of ["#link", "#send", "#box"]) await frame.click(target);
-  await expect.poll(async () => (await reports(page)).filter((r) => r.type === "pick").length).toBe(3);
-  expect(await seen(frame)).toEqual([]);
-  expect(frame.url()).toBe(before);
-  expect(page.frames()).toHaveLength(2);
-});
+    // The interface clears the selection: the outline hides and stays.
+    await command(page, { type: "selection", seq: null });
+    await expect.poll(async () => (await styleOf(frame, "__plm-selection-overlay"))?.display).toBe("none");
+  });
 
-test("Escape in the frame leaves select mode; with select mode off it reaches the page", async ({ page }) => {
-  const { frame, token } = await openHelper(page, true);
-  await frame.hover("#near");
-  // A key goes to the focused frame: focus a link of the previewed page.
-  await frame.focus("#link");
-  await page.keyboard.press("Escape");
-  await expect.poll(async () => (await reports(page)).at(-1)).toEqual({ __plm: 1, token, type: "escape" });
-  expect(await seen(frame)).toEqual([]);
-  for (const id of ["__plm-select-cursor", "__plm-hover-overlay", "__plm-selection-overlay"]) {
-    expect(await frame.evaluate((id) => document.getElementById(id), id)).toBeNull();
-  }
-  await page.keyboard.press("Escape");
-  await expect.poll(() => seen(frame)).toEqual(["key Escape"]);
-  await frame.click("#near");
-  expect(await seen(frame)).toEqual(["key Escape", "window mousedown", "window click"]);
-});
+  test(`${form}: a click in select mode reaches none of the page's own handlers, links or forms`, async ({
+    page,
+  }) => {
+    const { frame } = await openHelper(page, true, form);
+    const before = frame.url();
+    for (const target of ["#link", "#send", "#box"]) await frame.click(target);
+    await expect.poll(async () => (await reports(page)).filter((r) => r.type === "pick").length).toBe(3);
+    expect(await seen(frame)).toEqual([]);
+    expect(frame.url()).toBe(before);
+    expect(page.frames()).toHaveLength(2);
+  });
 
-test("outside select mode a '#' link neither scrolls nor navigates, and the page's clicks work", async ({
+  test(`${form}: Escape in the frame leaves select mode; with select mode off it reaches the page`, async ({
+    page,
+  }) => {
+    const { frame, token } = await openHelper(page, true, form);
+    await frame.hover("#near");
+    // A key goes to the focused frame: focus a link of the previewed page.
+    await frame.focus("#link");
+    await page.keyboard.press("Escape");
+    await expect.poll(async () => (await reports(page)).at(-1)).toEqual({ __plm: 1, token, type: "escape" });
+    expect(await seen(frame)).toEqual([]);
+    for (const id of ["__plm-select-cursor", "__plm-hover-overlay", "__plm-selection-overlay"]) {
+      expect(await frame.evaluate((id) => document.getElementById(id), id)).toBeNull();
+    }
+    await page.keyboard.press("Escape");
+    await expect.poll(() => seen(frame)).toEqual(["key Escape"]);
+    await frame.click("#near");
+    expect(await seen(frame)).toEqual(["key Escape", "window mousedown", "window click"]);
+  });
+
+  test(`${form}: outside select mode a '#' link neither scrolls nor navigates, and the page's clicks work`, async ({
+    page,
+  }) => {
+    const { frame } = await openHelper(page, false, form);
+    const before = frame.url();
+    await frame.click("#anchor");
+    expect(await frame.evaluate(() => [scrollY, location.hash])).toEqual([0, ""]);
+    expect(frame.url()).toBe(before);
+    expect(await seen(frame)).toEqual(["window mousedown", "window click"]);
+    expect(await frame.evaluate(() => document.getElementById("__plm-select-cursor"))).toBeNull();
+    // Entering select mode puts the cursor style in.
+    await command(page, { type: "mode", on: true });
+    await expect
+      .poll(() => frame.evaluate(() => !!document.getElementById("__plm-select-cursor")))
+      .toBe(true);
+  });
+
+  test(`${form}: commands from any window but the parent are ignored`, async ({ page }) => {
+    const { frame } = await openHelper(page, false, form);
+    await frame.evaluate(() => {
+      window.postMessage({ __plm: 1, type: "mode", on: true }, "*");
+      const child = document.createElement("iframe");
+      child.srcdoc = `<script>parent.postMessage({ __plm: 1, type: "mode", on: true }, "*")</script>`;
+      document.body.appendChild(child);
+    });
+    await page.waitForTimeout(300);
+    expect(await frame.evaluate(() => document.getElementById("__plm-select-cursor"))).toBeNull();
+  });
+}
+
+// A page of scripts that say when they run, cut in the middle of its second script's tag.
+const STEPS = `<!doctype html><html><head><script>
+  window.order = ["head"];
+  addEventListener("DOMContentLoaded", () => order.push("ready"));
+  addEventListener("load", () => order.push("load"));
+</script></head><body><p id="one">one</p><script>order.push("one")</script><scr`;
+const REST = `ipt>order.push("two")</script><p id="two">two</p></body></html>`;
+
+test("a streamed document runs each script once as it arrives, loads at the end, and takes only writes that continue it", async ({
   page,
 }) => {
-  const { frame } = await openHelper(page, false);
-  const before = frame.url();
-  await frame.click("#anchor");
-  expect(await frame.evaluate(() => [scrollY, location.hash])).toEqual([0, ""]);
-  expect(frame.url()).toBe(before);
-  expect(await seen(frame)).toEqual(["window mousedown", "window click"]);
-  expect(await frame.evaluate(() => document.getElementById("__plm-select-cursor"))).toBeNull();
-  // Entering select mode puts the cursor style in.
-  await command(page, { type: "mode", on: true });
-  await expect.poll(() => frame.evaluate(() => !!document.getElementById("__plm-select-cursor"))).toBe(true);
-});
+  await page.setContent(HOST);
+  const token = newDocumentToken();
+  await page.evaluate(
+    (doc) => {
+      (document.getElementById("f") as HTMLIFrameElement).srcdoc = doc;
+    },
+    streamedPreviewDocument(token, false),
+  );
+  await expect.poll(async () => (await reports(page)).length).toBe(1);
+  const frame = page.frames().find((f) => f !== page.mainFrame())!;
+  const state = () =>
+    frame.evaluate(() => ({
+      order: (window as unknown as { order?: string[] }).order,
+      readyState: document.readyState,
+      text: Array.from(document.querySelectorAll("p"), (p) => p.textContent).join(""),
+    }));
 
-test("commands from any window but the parent are ignored", async ({ page }) => {
-  const { frame } = await openHelper(page, false);
-  await frame.evaluate(() => {
-    window.postMessage({ __plm: 1, type: "mode", on: true }, "*");
-    const child = document.createElement("iframe");
-    child.srcdoc = `<script>parent.postMessage({ __plm: 1, type: "mode", on: true }, "*")</script>`;
-    document.body.appendChild(child);
-  });
+  await command(page, { type: "write", at: 0, text: STEPS, end: false });
+  await expect
+    .poll(async () => (await reports(page)).at(-1))
+    .toEqual({
+      __plm: 1,
+      token,
+      type: "written",
+      length: STEPS.length,
+      end: false,
+    });
+  expect(await state()).toEqual({ order: ["head", "one"], readyState: "loading", text: "one" });
+
+  // Neither a write that skips or repeats text nor one from the page itself is taken.
+  await command(page, { type: "write", at: 3, text: REST, end: true });
+  await frame.evaluate(
+    (rest) => window.postMessage({ __plm: 1, type: "write", at: 0, text: rest, end: true }, "*"),
+    REST,
+  );
   await page.waitForTimeout(300);
-  expect(await frame.evaluate(() => document.getElementById("__plm-select-cursor"))).toBeNull();
+  expect(await reports(page)).toHaveLength(2);
+  expect((await state()).order).toEqual(["head", "one"]);
+
+  await command(page, { type: "write", at: STEPS.length, text: REST, end: true });
+  await expect.poll(async () => (await state()).order).toEqual(["head", "one", "two", "ready", "load"]);
+  expect(await state()).toMatchObject({ readyState: "complete", text: "onetwo" });
+  expect((await reports(page)).at(-1)).toMatchObject({
+    type: "written",
+    length: STEPS.length + REST.length,
+    end: true,
+  });
+  // A closed document takes no more.
+  await command(page, { type: "write", at: STEPS.length + REST.length, text: "<p>late</p>", end: true });
+  await page.waitForTimeout(200);
+  expect((await state()).text).toBe("onetwo");
 });

@@ -3,7 +3,7 @@ treats the frame's scripts as remote, and "下载代码" saves the zip into the 
 import zipfile
 
 from conftest import wait_until
-from generator_page import accept_terms, generate_page, in_preview
+from generator_page import accept_terms, generate_from_text, generate_page, in_preview, phase, queue, wait_phase
 from generator_page import open_generator as open_start
 
 
@@ -15,6 +15,14 @@ PAGE = """<!doctype html><html><head><title>Generated</title></head><body>
              : Promise.resolve("no internals"))
     .then(answer => parent.postMessage({probe: answer}, "*"));
 </script></body></html>"""
+
+
+# A page that counts its own starts, streamed in 40-character chunks over about three seconds.
+STREAMED = ("<!doctype html><html><head><script>window.starts = (window.starts || 0) + 1;"
+            " window.ready = 0; addEventListener('DOMContentLoaded', () => { window.ready += 1; });</script>"
+            "</head><body><h1 id='title'>Streamed option</h1>"
+            + "".join(f"<p>Paragraph {n} of the streamed option.</p>" for n in range(24))
+            + "<p id='last'>The end.</p></body></html>")
 
 
 def open_generator(session):
@@ -46,6 +54,28 @@ def test_generated_option_renders_and_its_scripts_are_remote_to_the_bridge(shell
     answer = session.execute_async("const done = arguments[0]; window.__ORVANE_INTERNALS__.invoke("
                                    "'plugin:app|name', {}).then(done, e => done(String(e)));")
     assert answer == "Orvane AI 管理"
+
+
+def test_a_streaming_option_grows_in_one_document_that_loads_once_at_the_end(shells, stand_in):
+    session = shells().connect()
+    open_generator(session)
+    queue([{"op": "stream", "codes": [STREAMED, "<p>other option</p>"], "chunkSize": 40, "delayMs": 100},
+           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 0}},
+           {"op": "send", "message": {"type": "variantComplete", "variantIndex": 1}},
+           {"op": "close", "code": 1000}])
+    generate_from_text(session, "A page")
+
+    facts = ("return document.getElementById('title') && [performance.timeOrigin, document.readyState,"
+             " window.starts, !!document.getElementById('last')]")
+    early = wait_until(lambda: phase(session) == "CODING" and in_preview(session, facts), 15,
+                       "the first part of the option in the preview")
+    assert early[1:] == ["loading", 1, False], early
+    wait_phase(session, "CODE_READY")
+    done = wait_until(lambda: (lambda f: f and f[1] == "complete" and f)(in_preview(session, facts)), 10,
+                      "the whole option in the preview")
+    # The same document all along: its page started once, and its load came once, at the end.
+    assert done == [early[0], "complete", 1, True], (early, done)
+    assert in_preview(session, "return window.ready") == 1
 
 
 def test_download_saves_the_zip_in_the_download_folder_without_overwriting(shells, stand_in, downloads):

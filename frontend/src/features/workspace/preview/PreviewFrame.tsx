@@ -7,6 +7,8 @@ import { usePreviewDocument } from "./usePreviewDocument";
 
 export interface PreviewFrameProps {
   code: string;
+  /** The code is still streaming in: more of it will be appended. */
+  growing?: boolean;
   device: PreviewDevice;
   onScaleChange?: (scale: number) => void;
   viewMode?: ViewMode;
@@ -17,7 +19,13 @@ export interface PreviewFrameProps {
 export const PREVIEW_SANDBOX = "allow-scripts allow-forms allow-modals";
 
 /** The live preview of generated code at desktop or mobile width. */
-export function PreviewFrame({ code, device, onScaleChange, viewMode = "fit" }: PreviewFrameProps) {
+export function PreviewFrame({
+  code,
+  growing = false,
+  device,
+  onScaleChange,
+  viewMode = "fit",
+}: PreviewFrameProps) {
   const areaRef = useRef<HTMLDivElement>(null);
   const frameRef = useRef<HTMLIFrameElement>(null);
   const area = useAreaSize(areaRef);
@@ -36,6 +44,7 @@ export function PreviewFrame({ code, device, onScaleChange, viewMode = "fit" }: 
   usePreviewDocument(
     frameRef,
     useMemo(() => pinBabelStandalone(taken), [taken]),
+    growing || taken !== code,
   );
 
   const desktop = device === "desktop";

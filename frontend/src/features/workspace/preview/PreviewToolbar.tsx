@@ -34,6 +34,7 @@ export function PreviewToolbar({ settings, onOpenVersions }: PreviewToolbarProps
 
   const selected = head?.variants[head.selectedVariantIndex];
   const canAct = appState === "CODE_READY" || selected?.status === "complete";
+  const growing = selected?.status === "generating";
   const scanImage = head?.inputs?.images[0];
   const scanning =
     appState === "CODING" &&
@@ -48,9 +49,25 @@ export function PreviewToolbar({ settings, onOpenVersions }: PreviewToolbarProps
   } else if (scanning && scanImage) {
     body = <ImageScanningPreview imageUrl={scanImage} />;
   } else if (tab === "desktop") {
-    body = <PreviewFrame code={code} device="desktop" viewMode={viewMode} onScaleChange={setScale} />;
+    body = (
+      <PreviewFrame
+        code={code}
+        growing={growing}
+        device="desktop"
+        viewMode={viewMode}
+        onScaleChange={setScale}
+      />
+    );
   } else {
-    body = <PreviewFrame code={code} device="mobile" viewMode="actual" onScaleChange={setScale} />;
+    body = (
+      <PreviewFrame
+        code={code}
+        growing={growing}
+        device="mobile"
+        viewMode="actual"
+        onScaleChange={setScale}
+      />
+    );
   }
 
   const tool = "rounded p-1.5 hover:bg-zinc-100 dark:hover:bg-zinc-800";

@@ -5,10 +5,20 @@ export const HELPER_MESSAGE_KEY = "__plm";
 
 /** From the helper to the page: each carries the token of the document it runs in. */
 export type HelperReport =
-  { type: "ready" } | { type: "pick"; seq: number; facts: ElementFacts } | { type: "escape" };
+  | { type: "ready" }
+  | { type: "pick"; seq: number; facts: ElementFacts }
+  | { type: "escape" }
+  | { type: "written"; length: number; end: boolean };
 
-/** From the page to the helper; the helper takes them only from its parent window. */
-export type HelperCommand = { type: "mode"; on: boolean } | { type: "selection"; seq: number | null };
+/**
+ * From the page to the helper; the helper takes them only from its parent window. A write goes to
+ * the writer of a streamed document (frameWriter.ts): `text` continues what it has after `at`
+ * characters, and `end` closes the document.
+ */
+export type HelperCommand =
+  | { type: "mode"; on: boolean }
+  | { type: "selection"; seq: number | null }
+  | { type: "write"; at: number; text: string; end: boolean };
 
 export interface Envelope {
   [HELPER_MESSAGE_KEY]: 1;
@@ -40,6 +50,9 @@ export function readReport(data: unknown, token: string): HelperReport | null {
     case "ready":
     case "escape":
       return { type: data.type };
+    case "written":
+      if (!isCount(data.length) || typeof data.end !== "boolean") return null;
+      return { type: "written", length: data.length, end: data.end };
     case "pick":
       if (!isCount(data.seq) || !isFacts(data.facts)) return null;
       return {

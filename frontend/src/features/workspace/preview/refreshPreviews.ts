@@ -1,5 +1,4 @@
-/** Sent to each inline-document frame before "刷新预览" reloads it; a frame that handles it cancels it. */
-export const REFRESH_EVENT = "plm-refresh";
+import { REFRESH_EVENT } from "../frameDocument";
 
 /**
  * Reloads every frame of the page that shows a non-empty inline document. The preview frame

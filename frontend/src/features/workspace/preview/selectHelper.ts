@@ -1,3 +1,4 @@
+import { scriptElement, streamedDocument } from "../frameWriter";
 import { elementFactsSource, type ElementFacts } from "../operations/elementFacts";
 
 /**
@@ -51,11 +52,12 @@ function selectHelper(token: string, startOn: boolean, describe: (element: Eleme
   type Kind = keyof typeof kinds;
 
   function addCursor() {
-    if (doc.getElementById(CURSOR_ID)) return;
+    const parent = doc.head || doc.documentElement;
+    if (!parent || doc.getElementById(CURSOR_ID)) return;
     const style = doc.createElement("style");
     style.id = CURSOR_ID;
     style.textContent = "* { cursor: crosshair !important; }";
-    (doc.head || doc.documentElement).appendChild(style);
+    parent.appendChild(style);
   }
 
   function outline(kind: Kind): HTMLElement {
@@ -133,74 +135,54 @@ function selectHelper(token: string, startOn: boolean, describe: (element: Eleme
   };
   const capture = { capture: true };
 
-  window.addEventListener(
-    "click",
-    (event) => {
-      if (!on) return;
-      stop(event);
-      const target = event.target;
-      if (!(target instanceof Element)) return;
+  const onClick = (event: MouseEvent) => {
+    if (!on) return;
+    stop(event);
+    const target = event.target;
+    if (!(target instanceof Element)) return;
+    hovered = null;
+    hide("hover");
+    picked = target;
+    pickSeq += 1;
+    report({ type: "pick", seq: pickSeq, facts: describe(target) });
+  };
+  const onPress = (event: Event) => on && stop(event);
+  const onOver = (event: MouseEvent) => {
+    if (!on) return;
+    const target = event.target as Element | null;
+    if (!target || typeof target.getBoundingClientRect !== "function") return;
+    if (selected && selected.contains(target)) {
       hovered = null;
       hide("hover");
-      picked = target;
-      pickSeq += 1;
-      report({ type: "pick", seq: pickSeq, facts: describe(target) });
-    },
-    capture,
-  );
-  for (const type of ["pointerdown", "mousedown", "mouseup", "submit"]) {
-    window.addEventListener(type, (event) => on && stop(event), capture);
-  }
-  window.addEventListener(
-    "mouseover",
-    (event) => {
-      if (!on) return;
-      const target = event.target as Element | null;
-      if (!target || typeof target.getBoundingClientRect !== "function") return;
-      if (selected && selected.contains(target)) {
-        hovered = null;
-        hide("hover");
-        return;
-      }
-      hovered = target;
-      draw("hover", target);
-    },
-    capture,
-  );
-  window.addEventListener(
-    "mouseout",
-    (event) => {
-      if (!on || event.relatedTarget) return;
-      hovered = null;
-      hide("hover");
-    },
-    capture,
-  );
+      return;
+    }
+    hovered = target;
+    draw("hover", target);
+  };
+  const onOut = (event: MouseEvent) => {
+    if (!on || event.relatedTarget) return;
+    hovered = null;
+    hide("hover");
+  };
   const redraw = () => {
     if (!on) return;
     if (hovered && hovered.isConnected) draw("hover", hovered);
     if (selected && selected.isConnected) draw("selection", selected);
   };
-  window.addEventListener("scroll", redraw, capture);
-  window.addEventListener("resize", redraw);
-  window.addEventListener(
-    "keydown",
-    (event) => {
-      if (!on || event.key !== "Escape") return;
-      stop(event);
-      leave();
-      report({ type: "escape" });
-    },
-    capture,
-  );
+  const onKey = (event: KeyboardEvent) => {
+    if (!on || event.key !== "Escape") return;
+    stop(event);
+    leave();
+    report({ type: "escape" });
+  };
   // In-page anchors neither scroll nor navigate the preview, in select mode or not.
-  doc.addEventListener("click", (event) => {
+  const onAnchor = (event: MouseEvent) => {
     const target = event.target;
     const link = target instanceof Element ? target.closest("a") : null;
     if (link && (link.getAttribute("href") ?? "").startsWith("#")) event.preventDefault();
-  });
+  };
 
-  window.addEventListener("message", (event) => {
+  const onCommand = (event: MessageEvent) => {
     const data = event.data;
     if (event.source !== up || !data || data[KEY] !== 1) return;
     if (data.type === "mode") {
@@ -219,17 +201,42 @@ function selectHelper(token: string, startOn: boolean, describe: (element: Eleme
         hide("selection");
       }
     }
-  });
+  };
 
-  if (on) addCursor();
+  // The same handlers again are no second registration, so this can run after every write into
+  // a streamed document, whose opening took them all away.
+  function listen() {
+    window.addEventListener("click", onClick, capture);
+    for (const type of ["pointerdown", "mousedown", "mouseup", "submit"]) {
+      window.addEventListener(type, onPress, capture);
+    }
+    window.addEventListener("mouseover", onOver, capture);
+    window.addEventListener("mouseout", onOut, capture);
+    window.addEventListener("scroll", redraw, capture);
+    window.addEventListener("resize", redraw);
+    window.addEventListener("keydown", onKey, capture);
+    doc.addEventListener("click", onAnchor);
+    window.addEventListener("message", onCommand);
+    if (on) addCursor();
+  }
+
+  listen();
   report({ type: "ready" });
+  return listen;
+}
+
+function helperCall(token: string, selectOn: boolean): string {
+  return `(${selectHelper.toString()})(${JSON.stringify(token)}, ${selectOn}, ${elementFactsSource()})`;
 }
 
 /** The helper as script text for one document, bound to its token and the select mode at load. */
 export function helperScript(token: string, selectOn: boolean): string {
-  const source = `(${selectHelper.toString()})(${JSON.stringify(token)}, ${selectOn}, ${elementFactsSource()});`;
-  // Nothing in the source may end the script element early.
-  return `<script>${source.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--")}</script>`;
+  return scriptElement(helperCall(token, selectOn) + ";");
+}
+
+/** A streamed preview document: the writer, with the helper set up before anything is written. */
+export function streamedPreviewDocument(token: string, selectOn: boolean): string {
+  return streamedDocument(token, helperCall(token, selectOn));
 }
 
 const LEADING_DOCTYPE = /^\s*(?:<!--[\s\S]*?-->\s*)*<!doctype[^>]*>/i;

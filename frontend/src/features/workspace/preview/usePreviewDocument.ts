@@ -1,27 +1,23 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, type RefObject } from "react";
 import { newId } from "@/shared/lib/id";
-import { dropFrameLoads, loadFrameDocument } from "../frameLoads";
+import { FrameDocument } from "../frameDocument";
 import { useAppStore } from "../stores/appStore";
 import type { SelectedElement } from "../types";
-import { commandMessage, isStaleReady, readReport, type HelperCommand } from "./helperProtocol";
+import { commandMessage, type HelperCommand } from "./helperProtocol";
 import { usePreviewDocumentStore } from "./previewDocument";
-import { REFRESH_EVENT } from "./refreshPreviews";
-import { newDocumentToken, withHelper } from "./selectHelper";
-
-interface LoadedDocument {
-  code: string;
-  token: string;
-  documentId: string;
-}
+import { streamedPreviewDocument, withHelper } from "./selectHelper";
 
 /**
- * Puts `code` into the sandboxed frame (only when it differs from what the frame shows) and talks
- * to the helper script in it. A report is taken only from the frame's own window and only with the
- * token of the document loaded last: the origin of a sandboxed frame reads "null" for every sender.
+ * Puts `code` into the sandboxed frame (only when it differs from what the frame shows; while it is
+ * `growing`, as writes into one streamed document) and talks to the helper script in it.
  */
-export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>, code: string): void {
-  const loaded = useRef<LoadedDocument | null>(null);
-  const earlierTokens = useRef(new Set<string>());
+export function usePreviewDocument(
+  frameRef: RefObject<HTMLIFrameElement | null>,
+  code: string,
+  growing = false,
+): void {
+  const frameDoc = useRef<{ frame: HTMLIFrameElement; doc: FrameDocument } | null>(null);
+  const documentId = useRef<string | null>(null);
   const lastPick = useRef<{ seq: number; element: SelectedElement } | null>(null);
 
   const send = useCallback(
@@ -29,61 +25,47 @@ export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>
     [frameRef],
   );
 
-  const load = useCallback(
-    (next: string) => {
-      const frame = frameRef.current;
-      if (!frame) return;
-      const doc: LoadedDocument = { code: next, token: newDocumentToken(), documentId: newId() };
-      if (loaded.current) earlierTokens.current.add(loaded.current.token);
-      loaded.current = doc;
-      lastPick.current = null;
-      usePreviewDocumentStore.setState({ documentId: doc.documentId });
-      // A fresh frame with nothing to show stays blank: a document set while an empty one is still
-      // loading can be dropped by the browser.
-      if (next === "" && !frame.hasAttribute("srcdoc")) return;
-      const selectOn = useAppStore.getState().inSelectAndEditMode;
-      const text = next === "" ? "" : withHelper(next, doc.token, selectOn);
-      loadFrameDocument(frame, "preview", () => (frame.srcdoc = text), text === "");
-    },
-    [frameRef],
-  );
+  const documentOf = useCallback((): FrameDocument | null => {
+    const frame = frameRef.current;
+    if (!frame) return null;
+    if (frameDoc.current?.frame !== frame) {
+      const selectOn = () => useAppStore.getState().inSelectAndEditMode;
+      const pages = {
+        whole: (text: string, token: string) => withHelper(text, token, selectOn()),
+        streamed: (token: string) => streamedPreviewDocument(token, selectOn()),
+      };
+      // A new document is a new page to pick from: the last pick no longer points into it.
+      const loaded = () => {
+        documentId.current = newId();
+        lastPick.current = null;
+        usePreviewDocumentStore.setState({ documentId: documentId.current });
+      };
+      frameDoc.current = { frame, doc: new FrameDocument(frame, "preview", pages, loaded) };
+    }
+    return frameDoc.current.doc;
+  }, [frameRef]);
 
   useLayoutEffect(() => {
-    if (loaded.current?.code !== code) load(code);
-  }, [code, load]);
+    documentOf()?.show(code, growing);
+  }, [code, growing, documentOf]);
 
   useEffect(() => {
-    const frame = frameRef.current;
-    if (!frame) return;
-    if (loaded.current) usePreviewDocumentStore.setState({ documentId: loaded.current.documentId });
+    const doc = documentOf();
+    if (!doc) return;
+    if (documentId.current) usePreviewDocumentStore.setState({ documentId: documentId.current });
 
-    const onRefresh = (event: Event) => {
-      event.preventDefault();
-      if (loaded.current) load(loaded.current.code);
-    };
-    const onMessage = (event: MessageEvent) => {
-      const doc = loaded.current;
-      if (!doc || event.source === null || event.source !== frame.contentWindow) return;
-      const report = readReport(event.data, doc.token);
-      if (!report) {
-        // An older document came up after a newer one was set: the browser dropped the newer one.
-        if (isStaleReady(event.data, earlierTokens.current)) {
-          const text = withHelper(doc.code, doc.token, useAppStore.getState().inSelectAndEditMode);
-          loadFrameDocument(frame, "preview", () => (frame.srcdoc = text));
-        }
-        return;
-      }
+    const stop = doc.listen((report) => {
       const app = useAppStore.getState();
       if (report.type === "ready") {
         send({ type: "mode", on: app.inSelectAndEditMode });
       } else if (report.type === "escape") {
         if (app.inSelectAndEditMode) app.disableInSelectAndEditMode();
-      } else if (app.inSelectAndEditMode) {
-        const element: SelectedElement = { ...report.facts, documentId: doc.documentId };
+      } else if (report.type === "pick" && app.inSelectAndEditMode && documentId.current) {
+        const element: SelectedElement = { ...report.facts, documentId: documentId.current };
         lastPick.current = { seq: report.seq, element };
         app.setSelectedElement(element);
       }
-    };
+    });
     const unsubscribe = useAppStore.subscribe((state, previous) => {
       if (state.inSelectAndEditMode !== previous.inSelectAndEditMode) {
         send({ type: "mode", on: state.inSelectAndEditMode });
@@ -93,21 +75,17 @@ export function usePreviewDocument(frameRef: RefObject<HTMLIFrameElement | null>
         const attached =
           pick !== null &&
           state.selectedElement === pick.element &&
-          pick.element.documentId === loaded.current?.documentId;
+          pick.element.documentId === documentId.current;
         send({ type: "selection", seq: attached ? pick.seq : null });
       }
     });
-    frame.addEventListener(REFRESH_EVENT, onRefresh);
-    window.addEventListener("message", onMessage);
     return () => {
-      frame.removeEventListener(REFRESH_EVENT, onRefresh);
-      window.removeEventListener("message", onMessage);
+      stop();
       unsubscribe();
-      dropFrameLoads(frame);
-      const mine = loaded.current?.documentId;
+      const mine = documentId.current;
       if (mine && usePreviewDocumentStore.getState().documentId === mine) {
         usePreviewDocumentStore.setState({ documentId: null });
       }
     };
-  }, [frameRef, load, send]);
+  }, [documentOf, send]);
 }

@@ -83,7 +83,11 @@ function Tile({
         onClick={onSelect}
         className="block w-full text-left"
       >
-        <VariantThumbnail code={variant.code} isSelected={selected} />
+        <VariantThumbnail
+          code={variant.code}
+          isSelected={selected}
+          growing={variant.status === "generating"}
+        />
         {badge && (
           <span
             className={`absolute right-1 top-1 rounded px-1 text-[10px] font-bold text-white ${
