@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { EditorView } from "@codemirror/view";
 import { expect, it } from "vitest";
 import { useAppStore } from "../../stores/appStore";
@@ -13,7 +13,13 @@ it("loads the code view when the code tab is first opened, and keeps its editor,
   expect(screen.getByRole("status", { name: "加载中" })).toBeInTheDocument();
 
   const host = await screen.findByTestId("code-editor", {}, { timeout: 15_000 });
-  const editor = EditorView.findFromDOM(host.querySelector(".cm-editor")!)!;
+  // The editor is made in an effect after its host is drawn.
+  const made = await waitFor(() => {
+    const found = host.querySelector<HTMLElement>(".cm-editor");
+    if (!found) throw new Error("no editor yet");
+    return found;
+  });
+  const editor = EditorView.findFromDOM(made)!;
   expect(editor.state.doc.toString()).toBe("<p>one</p>");
   act(() => editor.dispatch({ changes: { from: 0, insert: "typed" } }));
   act(() => useAppStore.setState({ appState: "CODING" }));
