@@ -1,4 +1,4 @@
-import { dropFrameLoads, loadFrameDocument, type FrameLoadKind } from "./frameLoads";
+import { dropFrameLoads, loadFrameDocument, writeFrameDocument, type FrameLoadKind } from "./frameLoads";
 import { commandMessage, isStaleReady, readReport, type HelperReport } from "./preview/helperProtocol";
 import { newDocumentToken } from "./preview/selectHelper";
 
@@ -129,6 +129,13 @@ export class FrameDocument {
   }
 
   private flush(): void {
+    const shown = this.shown;
+    if (!shown || shown.sent === null || shown.ended) return;
+    writeFrameDocument(this.frame, this.kind, () => this.write());
+  }
+
+  /** Writes what the shown document does not have yet; at its turn, so the document may be another by then. */
+  private write(): void {
     const shown = this.shown;
     if (!shown || shown.sent === null || shown.ended) return;
     const end = !shown.growing;

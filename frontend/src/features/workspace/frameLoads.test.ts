@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { dropFrameLoads, loadFrameDocument, type FrameLoadKind } from "./frameLoads";
+import { dropFrameLoads, loadFrameDocument, writeFrameDocument, type FrameLoadKind } from "./frameLoads";
 
 const frames: HTMLIFrameElement[] = [];
 const log: string[] = [];
@@ -70,6 +70,30 @@ describe("document loads of the page's frames", () => {
     end(a);
     vi.advanceTimersByTime(100);
     expect(log).toEqual(["a:1", "b:1"]);
+  });
+
+  it("gives writes the same turns, each done once made, a miniature's only after a drawn frame", () => {
+    const [a, b, preview] = [frame("a"), frame("b"), frame("preview")];
+    const write = (el: HTMLIFrameElement, kind: FrameLoadKind, text: string) =>
+      writeFrameDocument(el, kind, () => log.push(`${el.title}+${text}`));
+    write(preview, "preview", "1");
+    write(a, "miniature", "1");
+    write(a, "miniature", "2");
+    write(preview, "preview", "2");
+    load(b, "miniature", "doc");
+    expect(log).toEqual(["preview+1", "preview+2"]);
+    // One drawn frame (16 ms here) lets one miniature go.
+    vi.advanceTimersByTime(17);
+    expect(log).toEqual(["preview+1", "preview+2", "a+2"]);
+    vi.advanceTimersByTime(17);
+    expect(log).toEqual(["preview+1", "preview+2", "a+2", "b:doc"]);
+    // A load holds the turn until its load event, a write waits behind it.
+    write(a, "miniature", "3");
+    vi.advanceTimersByTime(100);
+    expect(log).toHaveLength(4);
+    b.dispatchEvent(new Event("load"));
+    vi.advanceTimersByTime(100);
+    expect(log.at(-1)).toBe("a+3");
   });
 
   it("drops the waiting document of a frame that goes", () => {

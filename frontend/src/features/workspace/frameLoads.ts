@@ -6,12 +6,17 @@
  * finished (its load event, or `HOLD_MS` at most, as a page may wait long for outside files) and one
  * frame has been drawn. The preview never waits, so its code reaches the screen as soon as its
  * throttle lets it; miniatures queue behind it. An empty document is set at once, as it costs nothing.
+ *
+ * A write into a streamed document (frameDocument.ts) costs far less but still a layout and a paint
+ * of the frame: it takes the same turns, is done once made, and the next miniature's turn still
+ * comes only after a drawn frame, so the preview's and a miniature's writes do not share one.
  */
 export type FrameLoadKind = "preview" | "miniature";
 
 interface Waiting {
   frame: HTMLIFrameElement;
   apply: () => void;
+  write: boolean;
 }
 
 const HOLD_MS = 150;
@@ -38,7 +43,22 @@ export function loadFrameDocument(
     return;
   }
   if (kind === "preview" || (running === null && gap === null)) start(frame, apply);
-  else waiting.push({ frame, apply });
+  else waiting.push({ frame, apply, write: false });
+}
+
+/**
+ * Runs `write` (which writes into `frame`'s streamed document whatever it has not written yet) now
+ * or at the frame's turn. A newer call replaces the frame's waiting one.
+ */
+export function writeFrameDocument(frame: HTMLIFrameElement, kind: FrameLoadKind, write: () => void): void {
+  removeWaiting(frame);
+  if (kind === "preview" || (running === null && gap === null)) wrote(write);
+  else waiting.push({ frame, apply: write, write: true });
+}
+
+function wrote(write: () => void): void {
+  write();
+  afterNextFrame();
 }
 
 /** Forgets `frame` (it goes): its waiting document is dropped and its running load lets the next go. */
@@ -76,7 +96,8 @@ function afterNextFrame(): void {
     if (gap !== mine) return;
     cancelGap();
     const first = running === null ? waiting.shift() : undefined;
-    if (first) start(first.frame, first.apply);
+    if (first?.write) wrote(first.apply);
+    else if (first) start(first.frame, first.apply);
   };
   const mine: Gap = {
     frame:
