@@ -71,10 +71,6 @@ export class FrameDocument {
     return this.shown?.token ?? null;
   }
 
-  get code(): string | null {
-    return this.shown?.code ?? null;
-  }
-
   /** Shows `code`; `growing` while more may still be appended to it. */
   show(code: string, growing: boolean): void {
     const shown = this.shown;
