@@ -6,7 +6,7 @@ import re
 import pytest
 
 from conftest import wait_until
-from test_webview import Probe, invoke
+from bridge_page import Probe, invoke
 
 ARG_LIMIT = 4 * 1024 * 1024  # kMaxArgumentsHeaderBytes
 

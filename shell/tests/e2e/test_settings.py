@@ -1,6 +1,7 @@
 """The generator's settings in the real program: API keys typed on the settings page are stored sealed,
 shown again after a reload and sent to the backend in the clear; the design-system manager creates,
-renames and deletes the default against the backend, asking before it deletes."""
+renames and deletes the default against the backend, asking before it deletes, and a blank name or a
+failed save changes nothing."""
 import json
 import urllib.request
 
@@ -20,6 +21,13 @@ def stored(session):
 def listed():
     with urllib.request.urlopen(f"http://127.0.0.1:{BACKEND_PORT}/api/design-systems", timeout=10) as answer:
         return [d["name"] for d in json.loads(answer.read())]
+
+
+def respond_once(rule):
+    request = urllib.request.Request(f"http://127.0.0.1:{BACKEND_PORT}/__test__/respond",
+                                     data=json.dumps({**rule, "times": 1}).encode(), method="POST",
+                                     headers={"Content-Type": "application/json"})
+    urllib.request.urlopen(request, timeout=10).read()
 
 
 def pick(session, trigger, option):
@@ -59,7 +67,8 @@ def test_keys_are_stored_sealed_shown_after_a_reload_and_sent_in_the_clear(shell
     assert request["openAiBaseURL"] == "https://proxy.e2e.test/v1"
 
 
-def test_the_design_system_manager_creates_renames_and_deletes_the_default(shells, stand_in):
+def test_the_design_system_manager_creates_renames_refuses_a_blank_name_survives_a_failed_save_and_deletes(
+        shells, stand_in):
     session = shells().connect()
     open_generator(session)
     accept_terms(session)
@@ -75,11 +84,23 @@ def test_the_design_system_manager_creates_renames_and_deletes_the_default(shell
     wait_until(lambda: session.execute(name) == "设计系统 2", 10, "the second design system")
     assert stored(session)["selectedDesignSystemId"] == default
 
+    fill_labelled(session, "名称", "   ", "[role=dialog]")
+    click(session, "保存修改")
+    shows(session, "设计系统名称不能为空。")
+    assert listed() == ["Design system 1", "设计系统 2"]
+
     fill_labelled(session, "名称", "  Landing  ", "[role=dialog]")
     click(session, "保存修改")
     shows(session, "设计系统已保存。")
     wait_until(lambda: session.execute(name) == "Landing", 10, "the trimmed name")
     assert listed() == ["Design system 1", "Landing"]
+
+    respond_once({"path": "/api/design-systems/*", "method": "PATCH", "status": 500, "body": "disk full"})
+    fill_labelled(session, "名称", "Broken", "[role=dialog]")
+    click(session, "保存修改")
+    shows(session, "保存设计系统失败。")
+    assert listed() == ["Design system 1", "Landing"]
+    assert "Landing" in text(session, "[role=dialog] button[aria-label=设计系统]")
 
     pick(session, "[role=dialog] button[aria-label=设计系统]", "Design system 1")
     wait_until(lambda: session.execute(name) == "Design system 1", 10, "the default in the manager")
