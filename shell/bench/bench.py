@@ -29,10 +29,13 @@ import time
 import urllib.request
 from pathlib import Path
 
-from benchlib import descendants, display_env, free_port, home_env, port_open, start_xvfb, status, wait_for
+from benchlib import descendants, display_env, free_port, home_env, port_open, status, wait_for
 
 ROOT = Path(__file__).resolve().parents[2]
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(ROOT / "shell" / "tests" / "e2e"))
+from xvfb_display import start_xvfb  # noqa: E402
+
 SETTLE = 1.0  # seconds a page runs after its milestones before the program is ended
 BUDGET = 1.05  # start-up and memory of the shell against the fair bare window
 SCRIPT_BUDGET_KB = 150

@@ -2,7 +2,6 @@
 home, and the processes below a program with their peak memory and CPU time."""
 import os
 import socket
-import subprocess
 import time
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -31,16 +30,6 @@ def wait_for(predicate, timeout, what, interval=0.05):
             raise RuntimeError(f"timed out waiting for {what}")
         time.sleep(interval)
 
-
-def start_xvfb():
-    """A private display: (the Xvfb process, its display name)."""
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
-                             "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        return xvfb, ":" + f.readline().strip()
 
 
 def display_env(display):

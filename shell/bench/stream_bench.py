@@ -41,7 +41,8 @@ sys.path.insert(0, str(ROOT / "shell" / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "services" / "backend"))
 import webdriver  # noqa: E402
 from scenarios import stream_bench_code  # noqa: E402
-from benchlib import cpu_ms, descendants, display_env, free_port, home_env, port_open, start_xvfb, wait_for  # noqa: E402
+from benchlib import cpu_ms, descendants, display_env, free_port, home_env, port_open, wait_for  # noqa: E402
+from xvfb_display import start_xvfb  # noqa: E402
 
 BACKEND = "http://127.0.0.1:7001"
 RATES = [("100/s", 40), ("200/s", 20), ("unlimited", 0)]  # one chunk of each of 4 options per round

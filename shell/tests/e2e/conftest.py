@@ -14,6 +14,7 @@ from pathlib import Path
 import pytest
 
 import webdriver
+from xvfb_display import start_xvfb, stop_xvfb
 
 HERE = Path(__file__).resolve().parent
 BIN_DIR = Path(os.environ.get("ORVANE_E2E_BIN_DIR", HERE.parents[2] / "build" / "shell"))
@@ -205,25 +206,6 @@ class Shell:
                 os.kill(pid, signal.SIGKILL)
             self.proc.kill()
             self.proc.wait()
-
-
-def start_xvfb():
-    """A private Xvfb display, large enough for the 1440 x 900 window: the server and its name."""
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-nolisten", "tcp", "-screen", "0",
-                             "1920x1200x24"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        number = f.readline().strip()
-    assert number, "Xvfb did not start"
-    return xvfb, f":{number}"
-
-
-def stop_xvfb(xvfb):
-    if xvfb.poll() is None:
-        xvfb.kill()
-    xvfb.wait()
 
 
 @pytest.fixture

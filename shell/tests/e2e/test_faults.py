@@ -6,7 +6,8 @@ import subprocess
 
 import pytest
 
-from conftest import BACKEND_PORT, BIN_DIR, LAUNCHED, READY, pid_alive, port_open, start_xvfb, stop_xvfb, wait_until
+from conftest import BACKEND_PORT, BIN_DIR, LAUNCHED, READY, pid_alive, port_open, wait_until
+from xvfb_display import start_xvfb, stop_xvfb
 
 
 @pytest.fixture
