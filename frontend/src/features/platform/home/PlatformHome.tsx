@@ -5,6 +5,7 @@ import {
   getPhone,
   getUserStatus,
   isLoggedIn,
+  LightDialogs,
   LoginModal,
   RechargeModal,
   useSessionVersion,
@@ -202,20 +203,22 @@ export default function PlatformHome(props: PlatformHomeProps) {
           />
         </div>
       </div>
-      <LoginModal
-        open={loginOpen}
-        onClose={() => setLoginOpen(false)}
-        onLoggedIn={() => {
-          setMenuOpen(false);
-          setLoginOpen(false);
-          setRefresh((n) => n + 1);
-        }}
-      />
-      <RechargeModal
-        open={rechargeOpen}
-        onClose={() => setRechargeOpen(false)}
-        onSuccess={() => setRefresh((n) => n + 1)}
-      />
+      <LightDialogs.Provider value={true}>
+        <LoginModal
+          open={loginOpen}
+          onClose={() => setLoginOpen(false)}
+          onLoggedIn={() => {
+            setMenuOpen(false);
+            setLoginOpen(false);
+            setRefresh((n) => n + 1);
+          }}
+        />
+        <RechargeModal
+          open={rechargeOpen}
+          onClose={() => setRechargeOpen(false)}
+          onSuccess={() => setRefresh((n) => n + 1)}
+        />
+      </LightDialogs.Provider>
     </EditContext.Provider>
   );
 }
