@@ -40,7 +40,14 @@ test("a run over an eval set attaches to the session; its agent run opens with a
   await page.getByRole("link", { name: "Sessions" }).click();
   await expect(page.getByTestId("matrix-cell")).toHaveCount(3);
   await expect(page.getByTestId("model-column")).toHaveCount(1);
-  await page.getByTestId("matrix-cell").first().getByRole("button").first().click();
+  // The captured HTML is offered under the pointer only.
+  const cell = page.getByTestId("matrix-cell").first();
+  const captured = cell.getByRole("link", { name: "Open captured HTML" });
+  await page.mouse.move(0, 0);
+  await expect(captured).toHaveCSS("opacity", "0");
+  await cell.hover();
+  await expect(captured).toHaveCSS("opacity", "1");
+  await cell.getByRole("button").first().click();
 
   await expect(page).toHaveURL(/\/evals\/agent-runs\?run=/);
   await expect(page.getByTestId("timeline-step")).toHaveCount(1);
