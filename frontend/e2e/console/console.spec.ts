@@ -128,7 +128,7 @@ test("at 1024 px, the narrowest width the console is made for, the canvas stays 
   const description = card.locator("[data-edit-region=tool-description]");
   expect((await box(description)).width).toBeGreaterThanOrEqual(240);
   // One line each: the wordmark and the login link in the header.
-  const header = canvas(page).getByRole("banner");
+  const header = canvas(page).getByRole("region", { name: "首页顶栏" });
   for (const part of [
     header.getByText("Orvane", { exact: false }).first(),
     header.getByRole("button", { name: "登录", exact: true }),

@@ -202,7 +202,10 @@ test("the login dialog over the home keeps the home's light look after the gener
   const dialog = page.getByRole("dialog", { name: "登录 / 注册" });
   await expect(dialog).toBeVisible();
   const look = (selector: string, property: "backgroundColor" | "color") =>
-    dialog.locator(selector).first().evaluate((el, p) => getComputedStyle(el)[p], property);
+    dialog
+      .locator(selector)
+      .first()
+      .evaluate((el, p) => getComputedStyle(el)[p], property);
   expect(await dialog.evaluate((el) => getComputedStyle(el).backgroundColor)).toBe("rgb(255, 255, 255)");
   expect(await dialog.evaluate((el) => getComputedStyle(el).color)).toBe("rgb(39, 39, 42)");
   expect(await look("input", "backgroundColor")).not.toBe("rgb(39, 39, 42)");

@@ -1,4 +1,5 @@
 import { Search } from "lucide-react";
+import { useEdit } from "./edit/EditContext";
 
 interface HomeHeaderProps {
   query: string;
@@ -14,8 +15,14 @@ interface HomeHeaderProps {
 /** Wordmark, search and the account corner. */
 export function HomeHeader(props: HomeHeaderProps) {
   const { query, onQuery, loggedIn, balance, avatar, onLogin, onRecharge, onToggleMenu } = props;
+  // In the console's canvas the console's own header is the page's banner: this one is a region.
+  const { editMode } = useEdit();
+  const Bar = editMode ? "section" : "header";
   return (
-    <header className="flex h-16 shrink-0 items-center justify-between gap-6 border-b border-[#E8E8E3] px-10">
+    <Bar
+      aria-label={editMode ? "首页顶栏" : undefined}
+      className="flex h-16 shrink-0 items-center justify-between gap-6 border-b border-[#E8E8E3] px-10"
+    >
       <div className="flex shrink-0 items-center gap-3 whitespace-nowrap">
         <span className="h-2.5 w-2.5 rotate-45 bg-[#5B3DF5]" aria-hidden="true" />
         <span className="text-lg font-bold text-[#18181B]">
@@ -61,6 +68,6 @@ export function HomeHeader(props: HomeHeaderProps) {
           {avatar}
         </button>
       </div>
-    </header>
+    </Bar>
   );
 }

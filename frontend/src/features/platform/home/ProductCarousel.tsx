@@ -139,7 +139,7 @@ function Carousel() {
                 </span>
                 <span className="block text-[10px] tracking-[0.15em] text-[#A1A1AA]">{item.sub}</span>
               </span>
-              <span className="flex items-center gap-1 text-[11px] text-[#16A34A]">
+              <span className="flex items-center gap-1 text-[11px] text-[#15803D]">
                 <span className="h-1.5 w-1.5 rounded-full bg-[#16A34A]" />
                 已上架
               </span>
