@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/GObjectPtr.h"
 #include "app/MediaCapture.h"
 
 namespace orvane::app {
@@ -55,12 +54,42 @@ public:
 
 const auto* const g_display = ::testing::AddGlobalTestEnvironment(new PrivateDisplay);
 
-struct Run {
+struct Ask {
+    std::string script;
     GMainLoop* loop;
-    std::string answer;
+    std::string answer = "timeout";
 };
 
-// Loads a page at `base` and asks for `constraints` there; the page's answer, or "timeout".
+void on_answer(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* ask = static_cast<Ask*>(data);
+    g_autoptr(GError) error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) {
+        g_autofree char* text = jsc_value_to_string(value);
+        ask->answer = text;
+        g_object_unref(value);
+    } else {
+        ask->answer = std::string("error: ") + error->message;
+    }
+    g_main_loop_quit(ask->loop);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    auto* ask = static_cast<Ask*>(data);
+    webkit_web_view_call_async_javascript_function(view, ask->script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                   nullptr, on_answer, ask);
+}
+
+gboolean on_timeout(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+// Loads a page at `base`, calls `call` there as the page would, and returns the page's answer:
+// "granted", the error's name, or "timeout".
 std::string ask(const char* base, const char* call) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
@@ -68,50 +97,18 @@ std::string ask(const char* base, const char* call) {
     configure_media_capture(view, MockCapture::On);
     gtk_widget_show_all(window);
 
-    Run run{g_main_loop_new(nullptr, FALSE), "timeout"};
-    const std::string script = std::string("return await navigator.mediaDevices.") + call +
-                               ".then((s) => { s.getTracks().forEach((t) => t.stop()); return 'granted'; },"
-                               " (e) => e.name);";
-    struct Load {
-        std::string script;
-        Run* run;
-    } load{script, &run};
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
-                         if (event != WEBKIT_LOAD_FINISHED)
-                             return;
-                         auto* l = static_cast<Load*>(data);
-                         webkit_web_view_call_async_javascript_function(
-                             v, l->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                             +[](GObject* object, GAsyncResult* result, gpointer r) {
-                                 auto* done = static_cast<Run*>(r);
-                                 g_autoptr(GError) error = nullptr;
-                                 JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                                     WEBKIT_WEB_VIEW(object), result, &error);
-                                 if (value) {
-                                     g_autofree char* text = jsc_value_to_string(value);
-                                     done->answer = text;
-                                     g_object_unref(value);
-                                 } else {
-                                     done->answer = std::string("error: ") + error->message;
-                                 }
-                                 g_main_loop_quit(done->loop);
-                             },
-                             l->run);
-                     }),
-                     &load);
-    const guint timer = g_timeout_add_seconds(
-        20, +[](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        run.loop);
+    Ask ask{std::string("return await navigator.mediaDevices.") + call +
+                ".then((s) => { s.getTracks().forEach((t) => t.stop()); return 'granted'; }, (e) => e.name);",
+            g_main_loop_new(nullptr, FALSE)};
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &ask);
+    const guint timer = g_timeout_add_seconds(20, on_timeout, ask.loop);
     webkit_web_view_load_html(view, "<!doctype html><p>page</p>", base);
-    g_main_loop_run(run.loop);
-    if (run.answer != "timeout")
+    g_main_loop_run(ask.loop);
+    if (ask.answer != "timeout")
         g_source_remove(timer);
     gtk_widget_destroy(window);
-    g_main_loop_unref(run.loop);
-    return run.answer;
+    g_main_loop_unref(ask.loop);
+    return ask.answer;
 }
 
 struct Case {
