@@ -165,7 +165,12 @@ test("a real screen recording is handed over as a seekable WebM data URL", async
       const decoded = spawnSync("ffmpeg", ["-v", "error", ...seek, "-i", file, "-f", "null", "-"], {
         encoding: "utf8",
       });
-      expect(decoded.stderr).toBe("");
+      // Two frames captured within one millisecond on a busy machine share a timestamp: the null
+      // output says so, though nothing failed to decode.
+      const errors = decoded.stderr
+        .split("\n")
+        .filter((line) => line && !/non monotonically increasing dts|Last message repeated/.test(line));
+      expect(errors).toEqual([]);
     }
   } finally {
     rmSync(dir, { recursive: true, force: true });

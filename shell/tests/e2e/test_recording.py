@@ -36,8 +36,12 @@ def probe(path, *args):
 
 
 def decode_errors(path, *before):
-    return subprocess.run(["ffmpeg", "-v", "error", *before, "-i", str(path), "-f", "null", "-"],
+    """What ffmpeg says while decoding, less the null output's word on two frames captured within one
+    tick of the clock (they share a timestamp; nothing failed to decode)."""
+    said = subprocess.run(["ffmpeg", "-v", "error", *before, "-i", str(path), "-f", "null", "-"],
                           capture_output=True, text=True).stderr
+    return "".join(line for line in said.splitlines(keepends=True)
+                   if "non monotonically increasing dts" not in line and "Last message repeated" not in line)
 
 
 def test_a_recording_of_the_screen_reaches_the_create_as_a_video_players_read(shells, stand_in, tmp_path):
