@@ -176,5 +176,5 @@ test("下载代码 saves the backend's zip under its name; with the backend unre
   expect(Buffer.concat(text).toString("utf8")).toBe(
     WITH_BABEL.replace("@babel/standalone@7.0.0", "@babel/standalone@7.25.6"),
   );
-  await expect(page.getByText("Export to zip failed, so index.html was saved instead")).toBeVisible();
+  await expect(page.getByText("导出 zip 失败，已改为保存 index.html")).toBeVisible();
 });
