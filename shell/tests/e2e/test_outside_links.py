@@ -4,37 +4,11 @@ that writes down what it was given); generated code, scripts without a click, bl
 and forms open nothing."""
 import time
 
-import pytest
-
 from conftest import wait_until
 from generator_page import ELEMENT, accept_terms, generate_page, open_generator, real_click
 from platform_page import click, go, log_in, orders, script, shows
 
 PHONE = "13700005678"
-
-
-@pytest.fixture
-def opened(home, tmp_path):
-    """The desktop's default handler for http, https and folders: a script that writes each address
-    it is given on a line of its own."""
-    log = tmp_path / "opened.txt"
-    recorder = tmp_path / "record-address"
-    recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{log}"\n')
-    recorder.chmod(0o755)
-    apps = home["data"] / "applications"
-    apps.mkdir()
-    (apps / "orvane-test-recorder.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-        f"Exec={recorder} %u\n"
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n")
-    (home["config"] / "mimeapps.list").write_text(
-        "[Default Applications]\n" + "".join(
-            f"{kind}=orvane-test-recorder.desktop\n"
-            for kind in ("x-scheme-handler/http", "x-scheme-handler/https", "inode/directory")))
-
-    def lines():
-        return log.read_text().splitlines() if log.exists() else []
-    return lines
 
 
 PAGE_PARTS = """
