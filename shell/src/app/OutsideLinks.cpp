@@ -4,6 +4,7 @@
 
 #include "app/DesktopLauncher.h"
 #include "app/PageScripts.h"
+#include "lib/MediaPermission.h"
 #include "lib/NewWindows.h"
 
 namespace orvane::app {

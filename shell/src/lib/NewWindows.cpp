@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "lib/AssetServing.h"
-
 namespace orvane {
 
 namespace {
@@ -49,11 +47,6 @@ bool is_web_address(std::string_view address) {
 }
 
 }  // namespace
-
-bool is_local_origin_document(std::string_view uri) {
-    const std::string_view origin = kLocalOrigin;
-    return uri.size() > origin.size() && uri.starts_with(origin) && uri[origin.size()] == '/';
-}
 
 NewWindowDecision decide_new_window(std::string_view address, Requester requester, Activation activation) {
     if (requester != Requester::LocalTopFrame || activation != Activation::User)

@@ -20,7 +20,4 @@ enum class Activation { User, None };
 // remote pages, blob, data and every other address stay refused.
 NewWindowDecision decide_new_window(std::string_view address, Requester requester, Activation activation);
 
-// Whether `uri` is a document of the local origin ("orvane://localhost/…").
-bool is_local_origin_document(std::string_view uri);
-
 }  // namespace orvane

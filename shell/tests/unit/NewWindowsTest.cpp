@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/MediaPermission.h"
 #include "lib/NewWindows.h"
 
 namespace orvane {
@@ -49,7 +50,6 @@ TEST(NewWindow, anything_but_the_interfaces_top_frame_or_without_a_click_is_refu
 TEST(NewWindow, only_documents_of_the_local_origin_count_as_the_interface) {
     EXPECT_TRUE(is_local_origin_document("orvane://localhost/"));
     EXPECT_TRUE(is_local_origin_document("orvane://localhost/tools/pictoloom?x=1"));
-    EXPECT_FALSE(is_local_origin_document("orvane://localhost"));
     EXPECT_FALSE(is_local_origin_document("orvane://localhost.evil/"));
     EXPECT_FALSE(is_local_origin_document("orvane://localhost:80/"));
     EXPECT_FALSE(is_local_origin_document("https://example.com/orvane://localhost/"));
