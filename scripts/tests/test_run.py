@@ -118,11 +118,13 @@ def test_a_stopped_run_leaves_no_process_and_frees_the_ports(environment, case):
         shown = out.wait_for(r"running under Xvfb :(\d+)", 120)
         if display:
             assert shown.group(1) == str(display)
-        out.wait_for(r"page loaded; screenshot saved", 90)
+        out.wait_for(r"the window shows the page; screenshot saved", 90)
         started = descendants(run.pid)
         names = " | ".join(command_of(pid) for pid in started)
-        for part in ("Xvfb", "orvane-ai", "WebKitWebDriver", "uvicorn main:app", "server.py --dev"):
+        for part in ("Xvfb", "orvane-ai", "uvicorn main:app", "server.py --dev"):
             assert part in names, f"{part} is not running: {names}"
+        # The program as a person uses it: no automation (its view would show no file chooser).
+        assert "--automation" not in names and "WebKitWebDriver" not in names, names
         # Development mode: the login dialog can show the code.
         request = urllib.request.Request("http://127.0.0.1:7002/api/auth/sms", method="POST",
                                          data=json.dumps({"phone": f"139{random.randrange(10**8):08d}"}).encode(),

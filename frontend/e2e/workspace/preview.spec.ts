@@ -152,6 +152,28 @@ test("after a new document the old pick is sent without its location", async ({ 
   expect(edit.prompt.fullText).not.toContain("Element location:");
 });
 
+test("in a narrow viewport a pick made in the preview keeps its location when the edit is sent from Chat", async ({
+  page,
+  backend,
+}) => {
+  await page.setViewportSize({ width: 900, height: 800 });
+  await generate(page, backend, PICKABLE);
+  await page.getByRole("button", { name: "100%" }).click();
+  await page.getByRole("button", { name: "Select & edit" }).click();
+  await expect(preview(page).locator("#__plm-select-cursor")).toHaveCount(1);
+  await preview(page).locator("button.buy").nth(1).click();
+  await expect(preview(page).locator("#__plm-selection-overlay")).toBeVisible();
+
+  await page.getByRole("button", { name: "Chat" }).click();
+  await expect(page.locator("#preview-desktop")).toBeHidden();
+  await expect(page.getByText("已选择：")).toBeVisible();
+  const edit = await sendEdit(page, backend, "Make this one green");
+  expect(edit.prompt.fullText).toContain(
+    "Element location: body > main.shell.wide.dark > section.cards > button.buy\n",
+  );
+  expect(edit.prompt.fullText).toContain("the user selected number 2 of 3 in document order");
+});
+
 const WITH_BABEL = `<!doctype html><html><head><script src="https://unpkg.com/@babel/standalone@7.0.0/babel.min.js"></script></head><body><h1>Export</h1></body></html>`;
 
 test("下载代码 saves the backend's zip under its name; with the backend unreachable, index.html and a toast", async ({
@@ -176,5 +198,5 @@ test("下载代码 saves the backend's zip under its name; with the backend unre
   expect(Buffer.concat(text).toString("utf8")).toBe(
     WITH_BABEL.replace("@babel/standalone@7.0.0", "@babel/standalone@7.25.6"),
   );
-  await expect(page.getByText("Export to zip failed, so index.html was saved instead")).toBeVisible();
+  await expect(page.getByText("导出 zip 失败，已改为保存 index.html")).toBeVisible();
 });

@@ -103,7 +103,13 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
     if (options.attach)
         options.attach(web_view, gtk_window);
 
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+    // The notice bar lies over the view, so the page keeps its size when a notice shows.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(web_view));
+    self->m_notices = std::make_unique<NoticeBar>();
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), self->m_notices->widget());
+    NoticeBar::attach_to(G_OBJECT(web_view), self->m_notices.get());
+    gtk_container_add(GTK_CONTAINER(window), overlay);
 
     MainWindow* raw = self.get();
     self->m_destroy_handler = g_signal_connect_swapped(
@@ -130,6 +136,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
 
 MainWindow::~MainWindow() {
     if (m_view) {
+        NoticeBar::attach_to(G_OBJECT(m_view.get()), nullptr);
         if (m_close_handler)
             g_signal_handler_disconnect(m_view.get(), m_close_handler);
         if (m_load_handler)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/GObjectPtr.h"
+#include "app/NoticeBar.h"
 #include "lib/Context.h"
 #include "lib/Result.h"
 
@@ -55,6 +56,8 @@ private:
     std::string m_label;
     GObjectPtr<GtkWidget> m_window;
     GObjectPtr<WebKitWebView> m_view;
+    // Over the bottom of the view: what became of a download.
+    std::unique_ptr<NoticeBar> m_notices;
     DestroyedCallback m_on_destroyed;
     gulong m_destroy_handler = 0;
     gulong m_close_handler = 0;

@@ -12,5 +12,9 @@ std::vector<std::string_view> page_scripts();
 // Top frame only: the page world's route of window.close() and the shell world's listener.
 std::string_view close_route_script();
 std::string_view close_listener_script();
+// Top frame only: the page world's route of window.open for web addresses and the shell
+// world's listener for it and for links aimed at a new window.
+std::string_view outside_route_script();
+std::string_view outside_listener_script();
 
 }  // namespace orvane::app

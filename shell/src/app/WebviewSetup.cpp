@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/Downloads.h"
+#include "app/OutsideLinks.h"
 #include "app/PageScripts.h"
 #include "app/SecretKey.h"
 #include "lib/AssetServing.h"
@@ -29,7 +31,8 @@ bool is_file_uri(const char* uri) {
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        // window.open, target=_blank links and forms, "open in new window": nothing opens.
+        // window.open, target=_blank links and forms, "open in new window": nothing opens here.
+        // The interface's own web addresses reach the browser another way (OutsideLinks).
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -149,6 +152,7 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    watch_download(download);
 }
 
 // Which documents a script is given to, by their address.
@@ -266,6 +270,7 @@ void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks*
     add_script(manager, close_listener_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, kShellWorld);
     add_wrapping_key_script(manager);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kCloseHandler, kShellWorld);
+    install_outside_links(view, kShellWorld);
     g_signal_connect(manager, (std::string("script-message-received::") + kCloseHandler).c_str(),
                      G_CALLBACK(on_close_message), const_cast<PageHooks*>(hooks));
 

@@ -1,5 +1,6 @@
 #include "lib/Supervisor.h"
 
+#include <string>
 #include <utility>
 
 #ifndef ORVANE_BACKEND_DIR
@@ -20,6 +21,8 @@ constexpr std::string_view kLaunched = "[plo] 已拉起后端进程 (uvicorn :70
 constexpr std::string_view kReady = "[plo] 后端就绪 (uvicorn :7001)";
 constexpr std::string_view kNotReady = "[plo] 警告：等待 10 秒后后端仍未就绪，可能启动失败，请查看后端日志";
 constexpr std::string_view kStopped = "[plo] 已停止后端";
+constexpr std::string_view kEndedEarly = "[plo] 后端进程在启动期间已退出";
+constexpr std::string_view kSeeLog = "，请查看后端日志";
 
 std::string concat(std::string_view a, std::string_view b) {
     std::string s;
@@ -35,6 +38,22 @@ SupervisorOps::~SupervisorOps() = default;
 
 BackendSettings default_backend_settings() {
     return BackendSettings{ORVANE_BACKEND_DIR, ORVANE_PYTHON_EXE};
+}
+
+std::string early_exit_line(const ChildExit& exit) {
+    std::string line(kEndedEarly);
+    switch (exit.kind) {
+        case ChildExit::Kind::Code:
+            line += "（退出码 " + std::to_string(exit.number) + "）";
+            break;
+        case ChildExit::Kind::Signal:
+            line += "（被信号 " + std::to_string(exit.number) + " 终止）";
+            break;
+        case ChildExit::Kind::Unknown:
+            break;
+    }
+    line += kSeeLog;
+    return line;
 }
 
 void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSettings& settings) {
@@ -69,19 +88,21 @@ void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSe
     ops.out_line(kLaunched);
 
     // A child that has ended cannot open the port any more: waiting on would only hold the
-    // window blank until the deadline. It stays stored; the exit still stops (reaps) it.
+    // window blank until the deadline, and the time-out line would say something false. It stays
+    // stored; the exit still stops (reaps) it.
     const auto deadline = ops.now() + kReadyTimeout;
     for (;;) {
         if (ops.now() >= deadline) {
-            ops.err_line(kNotReady);
+            const auto exit = launched->exit_status();
+            ops.err_line(exit ? early_exit_line(*exit) : std::string(kNotReady));
             return;
         }
         if (ops.probe()) {
             ops.out_line(kReady);
             return;
         }
-        if (launched->has_exited()) {
-            ops.err_line(kNotReady);
+        if (auto exit = launched->exit_status()) {
+            ops.err_line(early_exit_line(*exit));
             return;
         }
         ops.sleep(kProbePause);

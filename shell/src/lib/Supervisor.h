@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +30,23 @@ struct SpawnOptions {
     std::string working_dir;
 };
 
+// How a child ended: its exit code, the signal that ended it, or nothing known (reaped elsewhere).
+struct ChildExit {
+    enum class Kind { Code, Signal, Unknown };
+    Kind kind = Kind::Unknown;
+    int number = 0;
+    bool operator==(const ChildExit&) const = default;
+};
+
 // A launched process. Dropping the record releases its handles but never ends the process.
 class ChildProcess {
 public:
     virtual ~ChildProcess();
     virtual void terminate() = 0;  // a process already gone counts as terminated
     virtual void wait() = 0;       // until it has ended
-    // Whether it has ended by itself; never blocks. Once true, terminate() has nothing to do.
-    virtual bool has_exited() = 0;
+    // How it ended, once it has ended by itself; never blocks. Once set, terminate() has nothing to do.
+    virtual std::optional<ChildExit> exit_status() = 0;
+    bool has_exited() { return exit_status().has_value(); }
 };
 
 // Everything the supervisor needs from the system, so its logic runs against a fake.
@@ -70,6 +80,9 @@ struct BackendSettings {
 
 // The compiled-in ORVANE_BACKEND_DIR and ORVANE_PYTHON_EXE.
 BackendSettings default_backend_settings();
+
+// The line for a child that ended before its port opened.
+std::string early_exit_line(const ChildExit& exit);
 
 // The setup hook: probe, launch if nothing listens, wait for readiness. Never fails.
 void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSettings& settings);

@@ -312,3 +312,27 @@ def desktop(env, home):
     running = Desktop(env, home["runtime"])
     yield running
     running.stop()
+
+
+@pytest.fixture
+def opened(home, tmp_path):
+    """The desktop's default handler for http, https and folders: a script that writes each address
+    it is given on a line of its own."""
+    log = tmp_path / "opened.txt"
+    recorder = tmp_path / "record-address"
+    recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{log}"\n')
+    recorder.chmod(0o755)
+    apps = home["data"] / "applications"
+    apps.mkdir()
+    (apps / "orvane-test-recorder.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+        f"Exec={recorder} %u\n"
+        "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n")
+    (home["config"] / "mimeapps.list").write_text(
+        "[Default Applications]\n" + "".join(
+            f"{kind}=orvane-test-recorder.desktop\n"
+            for kind in ("x-scheme-handler/http", "x-scheme-handler/https", "inode/directory")))
+
+    def lines():
+        return log.read_text().splitlines() if log.exists() else []
+    return lines

@@ -1,20 +1,17 @@
 """`make run` without a display: the program under a private Xvfb (the first free display, or the
-one given with --display), a screenshot once the page has loaded (through a WebDriver session
-attached to the running program), then it keeps running until Ctrl-C, SIGTERM or SIGHUP, or ends
-after the screenshot with --once. Ends the program with SIGTERM, which stops its backend as
-closing the window would; then the WebDriver and Xvfb."""
+one given with --display), as a person uses it: no automation, so its file choosers and dialogs
+open as on a desktop (a viewer attached to the display sees them). A screenshot of the window is
+saved once it holds still with the page on it; then the program keeps running until Ctrl-C,
+SIGTERM or SIGHUP, or ends after the screenshot with --once. Ends the program with SIGTERM, which
+stops its backend as closing the window would; then Xvfb."""
 import argparse
 import ctypes
 import os
 import signal
-import socket
 import subprocess
 import sys
 import time
 from pathlib import Path
-
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-import webdriver  # noqa: E402
 
 PR_SET_PDEATHSIG = 1
 STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
@@ -22,12 +19,6 @@ STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 
 class Interrupted(Exception):
     pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def _die_with_parent():
@@ -54,6 +45,44 @@ def start_xvfb(display):
         raise SystemExit(f"run: Xvfb could not start on {display}; is that display taken?" if display
                          else "run: Xvfb could not start")
     return xvfb, ":" + number
+
+
+# How long the window must look the same, and how long to wait for that at most.
+STILL_FOR = 1.0
+SETTLE_WITHIN = 80
+
+
+def window_of(pid, env):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=env,
+                           capture_output=True, text=True).stdout.split()
+    return found[-1] if found else None
+
+
+def capture(window, env):
+    """The window's pixels as a PPM image (its header names the size), or None while it cannot be read."""
+    shot = subprocess.run(["import", "-window", window, "ppm:-"], env=env, capture_output=True)
+    return shot.stdout if shot.returncode == 0 and shot.stdout else None
+
+
+def shows_something(ppm):
+    # A window still blank (the start waits for the backend before the page is served) is one colour.
+    pixels = ppm[-min(len(ppm), 3 * 200_000):]
+    return len({pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3 * 97)}) > 8
+
+
+def still_picture(program, env):
+    """The window's picture once it has looked the same for STILL_FOR seconds with the page on it."""
+    deadline, last, since = time.monotonic() + SETTLE_WITHIN, None, None
+    while time.monotonic() < deadline and program.poll() is None:
+        window = window_of(program.pid, env)
+        now = capture(window, env) if window else None
+        if now and now == last and shows_something(now):
+            if time.monotonic() - since >= STILL_FOR:
+                return now
+        else:
+            last, since = now, time.monotonic()
+        time.sleep(0.25)
+    return last
 
 
 def stop(proc, timeout):
@@ -85,52 +114,34 @@ def main():
     for signum in STOP_SIGNALS:
         signal.signal(signum, on_stop)
 
-    xvfb = program = driver = None
+    xvfb = program = None
     rc = 0
     try:
         xvfb, display = start_xvfb(display)
         how = "given by RUN_DISPLAY" if args.display else "the first free one; RUN_DISPLAY chooses another"
         print(f"run: no display; running under Xvfb {display} ({how})", flush=True)
-        inspector, driver_port = free_port(), free_port()
         env = dict(os.environ, DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11")
         env.pop("WAYLAND_DISPLAY", None)
-        program = start([args.program, "--automation"], stdin=subprocess.DEVNULL,
-                        env=dict(env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}"))
-        driver = start(["WebKitWebDriver", f"--port={driver_port}", f"--target=127.0.0.1:{inspector}"],
-                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        session, deadline = None, time.monotonic() + 60
-        while session is None and program.poll() is None:
-            try:
-                session = webdriver.new_session(f"http://127.0.0.1:{driver_port}", {}, timeout=30)
-            except (OSError, webdriver.WebDriverError):
-                if time.monotonic() > deadline:
-                    raise SystemExit("run: the program did not accept a WebDriver session")
-                time.sleep(0.3)
-        while session and session.execute("return document.readyState") != "complete":
-            time.sleep(0.1)
-        if session:
-            time.sleep(1.0)  # let the first frame of the interface paint
-            # The X window itself, as the user would see it (WebDriver's snapshot of a page
-            # without compositing does not return).
-            window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
-                                    env=env, capture_output=True, text=True).stdout.split()
-            if not window:
-                raise SystemExit("run: the program's window was not found")
-            Path(args.screenshot).parent.mkdir(parents=True, exist_ok=True)
-            subprocess.run(["import", "-window", window[-1], args.screenshot], env=env, check=True)
-            print(f"run: page loaded; screenshot saved to {args.screenshot}", flush=True)
-            if not args.once:
-                print("run: the program keeps running; press Ctrl-C to end it", flush=True)
-                program.wait()
+        program = start([args.program], stdin=subprocess.DEVNULL, env=env)
+        picture = still_picture(program, env)
+        if program.poll() is not None:
+            raise SystemExit(f"run: the program ended ({program.returncode})")
+        if picture is None:
+            raise SystemExit("run: the program's window was not found")
+        if not shows_something(picture):
+            print("run: the window still shows nothing; saving it as it is", file=sys.stderr, flush=True)
+        Path(args.screenshot).parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["convert", "ppm:-", args.screenshot], input=picture, env=env, check=True)
+        print(f"run: the window shows the page; screenshot saved to {args.screenshot}", flush=True)
+        if not args.once:
+            print(f"run: the program keeps running on {display}; press Ctrl-C to end it", flush=True)
+            program.wait()
     except Interrupted:
         pass
     finally:
         for signum in STOP_SIGNALS:
             signal.signal(signum, signal.SIG_IGN)
-        # The driver, then the program (it stops its backend), then the display it needs until then.
-        if driver:
-            stop(driver, 10)
+        # The program (it stops its backend), then the display it needs until then.
         if program:
             rc = max(stop(program, 30), 0)
         if xvfb:

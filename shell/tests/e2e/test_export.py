@@ -27,7 +27,7 @@ def test_a_failed_export_saves_index_html_with_the_pinned_code_and_says_so(shell
     wait_until(lambda: saved[0].read_text("utf-8") == WITH_BABEL.replace("@babel/standalone@7.0.0",
                                                                           "@babel/standalone@7.25.6"),
                10, "the pinned code in index.html")
-    wait_until(lambda: "Export to zip failed, so index.html was saved instead" in page_text(session), 10,
+    wait_until(lambda: "导出 zip 失败，已改为保存 index.html" in page_text(session), 10,
                "the fallback's toast")
     [call] = [h for h in backend_log()["http"] if (h["method"], h["path"]) == ("POST", "/api/export")]
     assert call["body"] == {"code": WITH_BABEL, "baseUrl": "orvane://localhost/tools/pictoloom"}

@@ -169,6 +169,7 @@ TEST(PosixChild, terminate_then_wait_ends_a_running_child) {
     ASSERT_TRUE(child.value()->status());
     EXPECT_TRUE(WIFSIGNALED(*child.value()->status()));
     EXPECT_EQ(WTERMSIG(*child.value()->status()), SIGTERM);
+    EXPECT_EQ(child.value()->exit_status(), (ChildExit{ChildExit::Kind::Signal, SIGTERM}));
 }
 
 TEST(PosixChild, a_child_ignoring_sigterm_is_killed_after_the_grace) {
@@ -188,7 +189,7 @@ TEST(PosixChild, a_child_that_already_ended_counts_as_terminated) {
     ASSERT_TRUE(child);
     while (!has_ended(child.value()->pid()))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(child.value()->has_exited());
+    EXPECT_EQ(child.value()->exit_status(), (ChildExit{ChildExit::Kind::Code, 3}));
     child.value()->terminate();
     ASSERT_TRUE(waits_within(*child.value()));
     ASSERT_TRUE(child.value()->status());

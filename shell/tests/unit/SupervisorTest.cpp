@@ -46,20 +46,26 @@ struct World {
     }
 };
 
-// A child that ends by itself `exits_after` its launch, if that is set.
+// A child that ends by itself `exits_after` its launch, if that is set, as `how` says.
 class FakeChild final : public ChildProcess {
 public:
-    FakeChild(World& world, std::optional<Clock::duration> exits_after)
+    FakeChild(World& world, std::optional<Clock::duration> exits_after, ChildExit how)
         : m_world(world),
-          m_exits_at(exits_after ? std::optional(world.now - world.start + *exits_after) : std::nullopt) {}
+          m_exits_at(exits_after ? std::optional(world.now - world.start + *exits_after) : std::nullopt),
+          m_how(how) {}
     ~FakeChild() override { m_world.record("child released"); }
     void terminate() override { m_world.record(has_exited() ? "terminate (already gone)" : "terminate"); }
     void wait() override { m_world.record("wait"); }
-    bool has_exited() override { return m_exits_at && m_world.now - m_world.start >= *m_exits_at; }
+    std::optional<ChildExit> exit_status() override {
+        if (m_exits_at && m_world.now - m_world.start >= *m_exits_at)
+            return m_how;
+        return std::nullopt;
+    }
 
 private:
     World& m_world;
     std::optional<Clock::duration> m_exits_at;
+    ChildExit m_how;
 };
 
 // The fake clock only moves when the supervisor probes or sleeps; a wait that stopped doing
@@ -76,6 +82,7 @@ public:
     std::set<std::string> existing = {"/srv/backend", "/usr/bin/python3"};
     std::optional<Error> spawn_error;
     std::optional<Clock::duration> child_exits_after;
+    ChildExit child_exit{ChildExit::Kind::Code, 1};
     Clock::duration probe_cost = 0ms;
     std::optional<SpawnOptions> spawned;
 
@@ -98,7 +105,8 @@ public:
         spawned = options;
         if (spawn_error)
             return err(*spawn_error);
-        return std::unique_ptr<ChildProcess>(std::make_unique<FakeChild>(m_world, child_exits_after));
+        return std::unique_ptr<ChildProcess>(
+            std::make_unique<FakeChild>(m_world, child_exits_after, child_exit));
     }
     Clock::time_point now() override { return m_world.now; }
     void sleep(std::chrono::milliseconds d) override {
@@ -266,29 +274,33 @@ TEST_F(Supervisor, a_child_that_already_ended_is_stopped_without_fuss) {
 }
 
 // A backend that crashes on import: the wait ends at the first probe after the child is gone,
-// with the same warning, instead of at the deadline.
+// with a line that says it ended and how, instead of the time-out warning at the deadline.
 struct EarlyExit {
     std::string_view name;
     Clock::duration exits_after;
     Clock::duration warned_by;
+    ChildExit how;
+    std::string_view line;
     friend void PrintTo(const EarlyExit& c, std::ostream* os) { *os << c.name; }
 };
 
 class SupervisorEarlyExit : public ::testing::TestWithParam<EarlyExit> {};
 
-TEST_P(SupervisorEarlyExit, ends_the_wait_with_the_warning_and_keeps_the_child_for_the_exit) {
+TEST_P(SupervisorEarlyExit, ends_the_wait_with_the_exit_line_and_keeps_the_child_for_the_exit) {
     World world;
     FakeOps ops(world);
     BackendProcess backend;
     ops.child_exits_after = GetParam().exits_after;
+    ops.child_exit = GetParam().how;
     ensure_backend(backend, ops, kSettings);
 
+    const std::string line(GetParam().line);
     EXPECT_EQ(world.lines("out: "), (std::vector<std::string>{std::string(kLaunched)}));
-    ASSERT_EQ(world.lines("err: "), (std::vector<std::string>{std::string(kNotReady)}));
+    ASSERT_EQ(world.lines("err: "), (std::vector<std::string>{line})) << "and not the time-out warning";
     const auto launched_at = world.times("out: " + std::string(kLaunched)).at(0);
-    const auto warned_at = world.times("err: " + std::string(kNotReady)).at(0);
+    const auto warned_at = world.times("err: " + line).at(0);
     EXPECT_LE(warned_at - launched_at, GetParam().warned_by);
-    EXPECT_EQ(world.events.back().what, "err: " + std::string(kNotReady)) << "no pause after the warning";
+    EXPECT_EQ(world.events.back().what, "err: " + line) << "no pause after the line";
 
     ASSERT_NE(backend.child, nullptr);
     on_exit_event(backend, ops);
@@ -296,11 +308,30 @@ TEST_P(SupervisorEarlyExit, ends_the_wait_with_the_warning_and_keeps_the_child_f
     EXPECT_EQ(world.lines("out: ").back(), kStopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SupervisorEarlyExit,
-                         ::testing::Values(EarlyExit{"before_the_first_probe", 0ms, 0ms},
-                                           EarlyExit{"between_two_probes", 1200ms, 1500ms},
-                                           EarlyExit{"just_before_the_deadline", 9800ms, 10000ms}),
-                         [](const auto& info) { return std::string(info.param.name); });
+using Kind = ChildExit::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SupervisorEarlyExit,
+    ::testing::Values(EarlyExit{"before_the_first_probe",
+                                0ms,
+                                0ms,
+                                {Kind::Code, 1},
+                                "[plo] 后端进程在启动期间已退出（退出码 1），请查看后端日志"},
+                      EarlyExit{"between_two_probes",
+                                1200ms,
+                                1500ms,
+                                {Kind::Code, 3},
+                                "[plo] 后端进程在启动期间已退出（退出码 3），请查看后端日志"},
+                      EarlyExit{"just_before_the_deadline",
+                                9800ms,
+                                10000ms,
+                                {Kind::Signal, 9},
+                                "[plo] 后端进程在启动期间已退出（被信号 9 终止），请查看后端日志"},
+                      EarlyExit{"reaped_elsewhere",
+                                500ms,
+                                1000ms,
+                                {Kind::Unknown, 0},
+                                "[plo] 后端进程在启动期间已退出，请查看后端日志"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Supervisor, a_child_that_ends_after_opening_the_port_was_ready) {
     ops.listening = [](Clock::duration t) { return t >= 1000ms; };

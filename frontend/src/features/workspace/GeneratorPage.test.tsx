@@ -123,19 +123,22 @@ describe("the generator page", () => {
     expect(!!screen.queryByRole("button", { name: "Chat" })).toBe(switcher);
   });
 
-  it("shows one pane at a time in a narrow window: Chat hides the preview, Preview brings it back", async () => {
+  it("shows one pane at a time in a narrow window: Chat hides the preview without removing it, Preview shows it again", async () => {
     seedSettings();
     setWidth(900);
     seedVersions(2, 2);
     const user = userEvent.setup();
     renderPage();
-    expect(screen.getByTitle("Preview")).toBeInTheDocument();
+    const frame = screen.getByTitle("Preview");
     await user.click(screen.getByRole("button", { name: "Chat" }));
-    expect(screen.queryByTitle("Preview")).toBeNull();
+    // Hidden, not removed: the frame keeps its document, so a pick made in it stays attached.
+    expect(screen.getByTestId("main-area").hidden).toBe(true);
+    expect(frame.isConnected).toBe(true);
     expect(screen.getByTestId("update-panel")).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "版本" }));
     await user.click(screen.getByRole("button", { name: "Preview" }));
-    expect(screen.getByTitle("Preview")).toBeInTheDocument();
+    expect(screen.getByTestId("main-area").hidden).toBe(false);
+    expect(screen.getByTitle("Preview")).toBe(frame);
     await user.click(screen.getByRole("button", { name: "Chat" }));
     // "Preview" closed the versions list.
     expect(screen.getByTestId("update-panel")).toBeInTheDocument();

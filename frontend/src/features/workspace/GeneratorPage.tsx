@@ -171,6 +171,7 @@ export default function GeneratorPage() {
       {main && (
         <main
           data-testid="main-area"
+          hidden={layout.mainHidden}
           className={
             wide
               ? `${side ? "pl-96" : ""} ${working && !isSettingsOpen ? "h-[calc(100vh-3rem)]" : ""}`

@@ -38,6 +38,16 @@ bool PosixChildProcess::try_reap() {
     }
 }
 
+std::optional<ChildExit> PosixChildProcess::exit_status() {
+    if (!try_reap())
+        return std::nullopt;
+    if (m_status && WIFEXITED(*m_status))
+        return ChildExit{ChildExit::Kind::Code, WEXITSTATUS(*m_status)};
+    if (m_status && WIFSIGNALED(*m_status))
+        return ChildExit{ChildExit::Kind::Signal, WTERMSIG(*m_status)};
+    return ChildExit{};
+}
+
 void PosixChildProcess::terminate() {
     if (try_reap())
         return;

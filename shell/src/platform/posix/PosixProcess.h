@@ -23,7 +23,7 @@ public:
     // waitpid until the child has ended. After terminate(), waits at most kTermGrace
     // before sending SIGKILL, so the exit cannot hang on a child that ignores SIGTERM.
     void wait() override;
-    bool has_exited() override { return try_reap(); }
+    std::optional<ChildExit> exit_status() override;
 
     pid_t pid() const { return m_pid; }
     // The raw waitpid status once reaped.

@@ -41,7 +41,7 @@ function Carousel() {
 
   function open(slide: CarouselSlide) {
     if (slide.href.startsWith("/")) navigate(slide.href);
-    // Outside addresses are asked for as a new window, which the desktop shell refuses.
+    // Outside addresses are asked for as a new window; the desktop shell opens them in the browser.
     else window.open(slide.href, "_blank", "noopener,noreferrer");
   }
 

@@ -130,6 +130,36 @@ describe("the upload tab's drop rules", () => {
     expect((await generated(user))?.urls[0]).toMatch(/^data:video\/quicktime;base64,/);
   });
 
+  it("decides the count when the files are appended, so two drops read at the same time stay within five", async () => {
+    // Reads finish only when released, as large files do: both drops start before either ends.
+    const pending: Array<() => void> = [];
+    const RealReader = FileReader;
+    vi.stubGlobal(
+      "FileReader",
+      class extends RealReader {
+        readAsDataURL(blob: Blob) {
+          pending.push(() => super.readAsDataURL(blob));
+        }
+      },
+    );
+    const user = renderScreen();
+    await drop(dropArea(), three("a"));
+    await drop(dropArea(), three("b"));
+    expect(screen.getByTestId("upload-drop-area")).toBeInTheDocument();
+    await act(async () => pending.splice(0).forEach((read) => read()));
+    await waitFor(() => expect(errors()).toEqual([TEXTS.partial(5, 2)]));
+    const call = await generated(user);
+    expect(call?.urls.map((u) => atob(u.split(",")[1]))).toEqual([
+      "png:a0.png",
+      "png:a1.png",
+      "png:a2.png",
+      "png:b0.png",
+      "png:b1.png",
+    ]);
+    // The left-out file's preview goes at once.
+    expect(revoked).toEqual([objectUrls[5]]);
+  });
+
   it("reports every refused file of a mixed drop in one toast, the first file's reason first", async () => {
     renderScreen();
     await drop(dropArea(), [pdf, sized(png("big.png"), MAX_FILE_BYTES + 1), png("ok.png")]);

@@ -78,6 +78,23 @@ export function planAddition(files: readonly File[], present: UploadPresent): Ad
   return { kind: "add", files: [...files], isVideo: false };
 }
 
+export type Settlement =
+  { kind: "refuse"; message: string } | { kind: "take"; count: number; message?: string };
+
+/**
+ * The count is decided again when the read files are appended: another addition may have finished
+ * while these were read, so the plan made at the drop can no longer be trusted. `dropped` are the
+ * files of the drop that passed the drop area, `read` how many of them (from the first) were read.
+ */
+export function settleAddition(dropped: readonly File[], read: number, present: UploadPresent): Settlement {
+  const plan = planAddition(dropped, present);
+  if (plan.kind === "nothing") return { kind: "take", count: 0 };
+  if (plan.kind === "refuse") return plan;
+  const count = Math.min(plan.files.length, read);
+  if (count < dropped.length) return { kind: "take", count, message: TEXTS.partial(MAX_SCREENSHOTS, count) };
+  return { kind: "take", count };
+}
+
 /** The shown index after removing the file at `removed`. */
 export function shownIndexAfterRemoval(shown: number, removed: number): number {
   if (shown === removed) return Math.max(0, removed - 1);

@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronLeft, ChevronRight, Play } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useProjectStore } from "../stores/projectStore";
 import { versionHistoryItems, type VersionHistoryItem } from "./versionModel";
 
@@ -16,10 +16,11 @@ export function VersionHistory({ onClose }: { onClose: () => void }) {
   const setHead = useProjectStore((s) => s.setHead);
   const items = useMemo(() => versionHistoryItems(commits), [commits]);
   const [openHash, setOpenHash] = useState<string | null>(null);
-  const [playHash, setPlayHash] = useState<string | null>(null);
+  // Each press of a play sign is a new request, so a card already open plays again too.
+  const [play, setPlay] = useState<{ hash: string; press: number } | null>(null);
 
   const toggle = (hash: string) => {
-    setPlayHash(null);
+    setPlay(null);
     setOpenHash((at) => (at === hash ? null : hash));
   };
 
@@ -43,12 +44,12 @@ export function VersionHistory({ onClose }: { onClose: () => void }) {
             item={item}
             isHead={item.hash === head}
             isOpen={item.hash === openHash}
-            playFirstVideo={item.hash === playHash}
+            playPress={play?.hash === item.hash ? play.press : 0}
             onSelect={() => setHead(item.hash)}
             onToggle={() => toggle(item.hash)}
             onPlay={() => {
               setOpenHash(item.hash);
-              setPlayHash(item.hash);
+              setPlay((old) => ({ hash: item.hash, press: (old?.press ?? 0) + 1 }));
             }}
           />
         ))}
@@ -61,14 +62,20 @@ interface VersionCardProps {
   item: VersionHistoryItem;
   isHead: boolean;
   isOpen: boolean;
-  playFirstVideo: boolean;
+  /** Non-zero: the play sign was pressed (counted), so the first video plays. */
+  playPress: number;
   onSelect: () => void;
   onToggle: () => void;
   onPlay: () => void;
 }
 
-function VersionCard({ item, isHead, isOpen, playFirstVideo, onSelect, onToggle, onPlay }: VersionCardProps) {
+function VersionCard({ item, isHead, isOpen, playPress, onSelect, onToggle, onPlay }: VersionCardProps) {
   const long = item.summary.length > 30;
+  const firstVideo = useRef<HTMLVideoElement>(null);
+  // Played by hand: autoplay only acts when a video is created, not on one already shown.
+  useEffect(() => {
+    if (playPress > 0) firstVideo.current?.play().catch(() => {});
+  }, [playPress]);
   const openable = item.images.length > 0 || item.videos.length > 0 || long;
   const stop = (e: React.MouseEvent) => e.stopPropagation();
   return (
@@ -150,11 +157,10 @@ function VersionCard({ item, isHead, isOpen, playFirstVideo, onSelect, onToggle,
           {item.videos.map((url, i) => (
             <video
               key={i}
-
+              ref={i === 0 ? firstVideo : undefined}
               src={url}
               controls
               muted
-              autoPlay={i === 0 && playFirstVideo}
               className="max-h-48 rounded"
             />
           ))}

@@ -12,6 +12,8 @@ export interface PaneLayout {
   showPaneSwitch: boolean;
   /** The side column stays in the page but out of sight: the strip's Alt+digit still works. */
   sideHidden?: boolean;
+  /** The preview stays in the page but out of sight, so a pick in it stays attached to its document. */
+  mainHidden?: boolean;
 }
 
 /** Which panes the page shows, by phase, open views, narrow-window pane and width. */
@@ -27,6 +29,6 @@ export function paneLayout(p: {
   const side = p.isHistoryOpen ? "versions" : "edit";
   if (p.width >= WIDE_LAYOUT_MIN_WIDTH) return { side, main: "preview", showPaneSwitch: false };
   return p.pane === "chat"
-    ? { side, main: null, showPaneSwitch: true }
+    ? { side, main: "preview", mainHidden: true, showPaneSwitch: true }
     : { side, sideHidden: true, main: "preview", showPaneSwitch: true };
 }

@@ -9,7 +9,7 @@ export interface ExportRequest {
   baseUrl: string;
 }
 
-export const EXPORT_FALLBACK_TOAST = "Export to zip failed, so index.html was saved instead";
+export const EXPORT_FALLBACK_TOAST = "导出 zip 失败，已改为保存 index.html";
 
 /**
  * The name after the first "filename=" and an optional double quote, up to the next double quote or

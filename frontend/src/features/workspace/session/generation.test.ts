@@ -6,13 +6,7 @@ import { useAppStore } from "../stores/appStore";
 import { userMessage } from "../stores/projectHelpers";
 import { useProjectStore } from "../stores/projectStore";
 import type { Commit } from "../types";
-import {
-  cancelCodeGeneration,
-  resetProject,
-  resetSessionsForTests,
-  startGeneration,
-  UNFINISHED_OPTION_TEXT,
-} from "./generation";
+import { cancelCodeGeneration, resetProject, resetSessionsForTests, startGeneration } from "./generation";
 import type { GenerationContext, GenerationInput } from "./request";
 import { GENERATION_CANCELLED_TEXT, GENERIC_GENERATION_ERROR } from "./socket";
 import { MockWebSocket } from "../testing/MockWebSocket";
@@ -186,8 +180,8 @@ describe("the end of a session", () => {
     expect(headCommit()!.variants.map((v) => [v.status, v.errorMessage, v.code])).toEqual([
       ["complete", undefined, ""],
       ["error", "Model overloaded", ""],
-      ["error", UNFINISHED_OPTION_TEXT, "<p>half"],
-      ["error", UNFINISHED_OPTION_TEXT, ""],
+      ["error", "生成已结束，但此选项尚未完成。", "<p>half"],
+      ["error", "生成已结束，但此选项尚未完成。", ""],
     ]);
     expect(app().appState).toBe("CODE_READY");
   });

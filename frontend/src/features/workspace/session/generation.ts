@@ -22,7 +22,7 @@ import {
 } from "./socket";
 
 /** The error text of an option the backend left unfinished when it closed normally. */
-export const UNFINISHED_OPTION_TEXT = "The generation ended before this option was finished.";
+export const UNFINISHED_OPTION_TEXT = "生成已结束，但此选项尚未完成。";
 
 /** Per option, the id of its latest open event of one kind. */
 type Tracker = Map<number, string>;

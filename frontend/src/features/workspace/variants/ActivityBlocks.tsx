@@ -20,14 +20,15 @@ export function WorkingIndicator({ head, variant, appState, isLatest }: Activity
   const now = useClock(coding);
   if (!coding || variant.agentEvents.length > 0 || !isLatest) return null;
   const start = optionStart(variant, head);
-  const elapsed = Number.isFinite(start) ? String(Math.max(1, Math.round((now - start) / 1000))) : "--";
+  // An unknown start reads "--" alone: there are no seconds to count.
+  const elapsed = Number.isFinite(start) ? `${Math.max(1, Math.round((now - start) / 1000))}秒` : "--";
   return (
     <div className="working-box flex items-center justify-between rounded-lg px-3 py-2 text-sm text-violet-800 dark:text-violet-200">
       <span className="flex items-center gap-2">
         <BusyDots />
         生成中…
       </span>
-      <span className="tabular-nums">已用时 {elapsed}秒</span>
+      <span className="tabular-nums">已用时 {elapsed}</span>
     </div>
   );
 }

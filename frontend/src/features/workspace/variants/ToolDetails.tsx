@@ -298,12 +298,7 @@ function perTool(event: AgentEvent, variantCode: string, running: boolean): Reac
 
 /** What a tool step did, from the members the backend sent; missing data removes only its part. */
 export function ToolDetails({ event, variantCode = "" }: { event: AgentEvent; variantCode?: string }) {
-  if (
-    event.input === undefined &&
-    event.output === undefined &&
-    !(event.toolName === "create_file" && variantCode)
-  )
-    return null;
+  if (event.input === undefined && event.output === undefined) return null;
   const error = toolError(event);
   const running = event.status === "running";
   if (error !== null) {

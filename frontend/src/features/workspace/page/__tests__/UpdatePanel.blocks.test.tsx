@@ -131,6 +131,16 @@ describe("the activity blocks", () => {
     expect(screen.getByRole("button", { name: "取消全部生成" })).toBeInTheDocument();
   });
 
+  it('reads "--" without seconds while the option\'s start is unknown', () => {
+    project([option({ status: "generating", requestStartedAt: undefined, completedAt: undefined })], {
+      appState: "CODING",
+    });
+    const head = useProjectStore.getState().commits.v2;
+    useProjectStore.setState({ commits: { v2: { ...head, dateCreated: Number.NaN } } });
+    renderPanel();
+    expect(screen.getByText("已用时 --")).toBeInTheDocument();
+  });
+
   it.each([
     ["a create", "ai_create", "CODING", "generating", true],
     ["an edit", "ai_edit", "CODING", "generating", false],
@@ -237,6 +247,24 @@ describe("the activity blocks", () => {
     expect(screen.queryByRole("region", { name: "生成过程" })).toBeNull();
     act(() => useProjectStore.getState().setHead("v3"));
     expect(runButton()).toHaveAttribute("aria-expanded", "false");
+  });
+  it.each([
+    ["neither input nor output has no details", {}, false],
+    ["an input shows the option's code", { input: { path: "index.html" } }, true],
+  ])("a create_file step with %s", (_name, data, shown) => {
+    const event: AgentEvent = {
+      id: "f",
+      type: "tool",
+      toolName: "create_file",
+      status: "complete",
+      content: "",
+      startedAt: 1000,
+      endedAt: 2000,
+      ...data,
+    };
+    render(<AgentEventView event={event} variantCode="<p>the option's code</p>" />);
+    fireEvent.click(screen.getByRole("button", { name: "已创建文件" }));
+    expect(screen.queryByText(/the option's code/) !== null).toBe(shown);
   });
   it("opens a running tool step by itself and keeps a step the user opened open after it ends", () => {
     const tool = (status: AgentEvent["status"]): AgentEvent => ({

@@ -6,7 +6,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useProjectStore } from "../../stores/projectStore";
 import { BABEL_STANDALONE_URL } from "../constants";
 import { COPY_DONE, COPY_FAILED } from "../CodePanel";
-import { EXPORT_FALLBACK_TOAST, exportCode } from "../exportCode";
+import { exportCode } from "../exportCode";
 import { openInNewTab } from "../openInNewTab";
 import { PreviewToolbar } from "../PreviewToolbar";
 import { commit, showProject, variant } from "./previewFixture";
@@ -143,7 +143,7 @@ describe("exportCode", () => {
     expect(saved.map((s) => s.name)).toEqual(["index.html"]);
     expect(saved[0].blob.type).toBe("text/html");
     expect(await textOf(saved[0].blob)).toBe(CODE.replace(/https:\/\/unpkg[^"]*/, BABEL_STANDALONE_URL));
-    expect(toast.error).toHaveBeenCalledWith(EXPORT_FALLBACK_TOAST);
+    expect(toast.error).toHaveBeenCalledWith("导出 zip 失败，已改为保存 index.html");
   });
 });
 

@@ -1,0 +1,97 @@
+#include "app/NoticeBar.h"
+
+#include "app/DesktopLauncher.h"
+#include "lib/Notices.h"
+
+namespace orvane::app {
+
+namespace {
+
+constexpr int kOpenFolder = 1;
+constexpr const char* kOwnerKey = "orvane-notice-bar";
+
+}  // namespace
+
+NoticeBar::NoticeBar() {
+    GtkWidget* bar = gtk_info_bar_new();
+    m_bar = GObjectPtr<GtkWidget>::ref(bar);
+    gtk_widget_set_halign(bar, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(bar, GTK_ALIGN_END);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+    m_label = gtk_label_new("");
+    gtk_label_set_ellipsize(GTK_LABEL(m_label), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_xalign(GTK_LABEL(m_label), 0);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), m_label);
+    m_open_button =
+        gtk_info_bar_add_button(GTK_INFO_BAR(bar), std::string(kOpenFolderLabel).c_str(), kOpenFolder);
+    g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar*, int response, gpointer self) {
+                         static_cast<NoticeBar*>(self)->on_response(response);
+                     }),
+                     this);
+    gtk_widget_show_all(bar);
+    // Shown only when there is something to say; the window's show_all leaves it alone.
+    gtk_widget_hide(bar);
+    gtk_widget_set_no_show_all(bar, TRUE);
+}
+
+NoticeBar::~NoticeBar() {
+    if (m_hide_timer)
+        g_source_remove(m_hide_timer);
+    g_signal_handlers_disconnect_by_data(m_bar.get(), this);
+}
+
+void NoticeBar::show_saved(const std::string& name, const std::string& folder) {
+    m_folder = folder;
+    gtk_widget_set_visible(m_open_button, !folder.empty());
+    show(GTK_MESSAGE_INFO, saved_notice(name));
+}
+
+void NoticeBar::show_failed(const std::string& name) {
+    m_folder.clear();
+    gtk_widget_set_visible(m_open_button, FALSE);
+    show(GTK_MESSAGE_ERROR, failed_notice(name));
+}
+
+void NoticeBar::show(GtkMessageType type, const std::string& text) {
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
+    gtk_label_set_text(GTK_LABEL(m_label), text.c_str());
+    gtk_widget_show(m_bar.get());
+    if (m_hide_timer)
+        g_source_remove(m_hide_timer);
+    m_hide_timer = g_timeout_add_seconds(
+        static_cast<guint>(kNoticeShown.count()),
+        [](gpointer self) -> gboolean {
+            auto* bar = static_cast<NoticeBar*>(self);
+            bar->m_hide_timer = 0;
+            bar->hide();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void NoticeBar::hide() {
+    if (m_hide_timer) {
+        g_source_remove(m_hide_timer);
+        m_hide_timer = 0;
+    }
+    gtk_widget_hide(m_bar.get());
+}
+
+void NoticeBar::on_response(int response) {
+    if (response == kOpenFolder && !m_folder.empty()) {
+        g_autofree char* uri = g_filename_to_uri(m_folder.c_str(), nullptr, nullptr);
+        if (uri)
+            open_with_desktop(uri);
+    }
+    hide();
+}
+
+void NoticeBar::attach_to(GObject* owner, NoticeBar* bar) {
+    g_object_set_data(owner, kOwnerKey, bar);
+}
+
+NoticeBar* NoticeBar::of(GObject* owner) {
+    return static_cast<NoticeBar*>(g_object_get_data(owner, kOwnerKey));
+}
+
+}  // namespace orvane::app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "app/GObjectPtr.h"
+
+namespace orvane::app {
+
+// A bar at the bottom of the window that tells the user what became of a download and hides
+// itself after a few seconds; a newer notice replaces the one shown.
+class NoticeBar {
+public:
+    NoticeBar();
+    ~NoticeBar();
+    NoticeBar(const NoticeBar&) = delete;
+    NoticeBar& operator=(const NoticeBar&) = delete;
+
+    GtkWidget* widget() const { return m_bar.get(); }
+
+    // "已保存 {name}" with a button that opens `folder`.
+    void show_saved(const std::string& name, const std::string& folder);
+    // "下载失败，{name} 未能保存".
+    void show_failed(const std::string& name);
+    void hide();
+
+    // The NoticeBar that belongs to a view's window, if any.
+    static void attach_to(GObject* owner, NoticeBar* bar);
+    static NoticeBar* of(GObject* owner);
+
+private:
+    void show(GtkMessageType type, const std::string& text);
+    void on_response(int response);
+
+    GObjectPtr<GtkWidget> m_bar;
+    GtkWidget* m_label = nullptr;
+    GtkWidget* m_open_button = nullptr;
+    std::string m_folder;
+    guint m_hide_timer = 0;
+};
+
+}  // namespace orvane::app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The window's brief notices about downloads: the text rules, apart from the widgets.
+inline constexpr std::string_view kOpenFolderLabel = "打开文件夹";
+// How long a notice stays before it hides itself.
+inline constexpr std::chrono::seconds kNoticeShown{8};
+
+// "已保存 {name}"
+std::string saved_notice(std::string_view name);
+// "下载失败，{name} 未能保存"
+std::string failed_notice(std::string_view name);
+
+// The name as shown: the last part of a path, control characters made spaces, an empty name
+// read as "download", and a long one cut in the middle so its ending (the type) stays in view.
+std::string shown_file_name(std::string_view path_or_name);
+
+}  // namespace orvane

@@ -1,0 +1,92 @@
+"""Outside links in the real program: a web address that the interface's own page asks to open in a
+new window, on the user's click, reaches the desktop's handler for web addresses (here a stand-in
+that writes down what it was given); generated code, scripts without a click, blob addresses,
+and forms open nothing."""
+import time
+
+from conftest import wait_until
+from generator_page import ELEMENT, accept_terms, generate_page, open_generator, real_click
+from platform_page import click, go, log_in, orders, script, shows
+
+PHONE = "13700005678"
+
+
+PAGE_PARTS = """
+    document.body.insertAdjacentHTML('beforeend', `
+      <div id="parts" style="position:fixed;top:0;left:0;z-index:99999;background:#fff">
+        <button id="by-open" onclick="window.open('https://pay.example.com/gateway?order=7&sign=a%2Fb',
+          '_blank', 'noopener,noreferrer')">open</button>
+        <a id="by-link" href="https://help.example.com/faq" target="_blank" rel="noopener">link</a>
+        <button id="by-blob" onclick="window.open(URL.createObjectURL(new Blob(['x'], {type: 'text/html'})),
+          '_blank')">blob</button>
+        <form id="by-form" method="POST" action="https://codepen.example.com/pen/define" target="_blank">
+          <button id="by-form-send">form</button></form>
+        <iframe id="generated" sandbox="allow-scripts allow-popups" style="width:300px;height:80px" srcdoc='
+          <a id="frame-link" href="https://generated.example.com/" target="_blank">frame link</a>
+          <button id="frame-open" onclick="window.open(&quot;https://generated.example.com/open&quot;)">frame open</button>'>
+        </iframe>
+      </div>`);
+"""
+
+
+def test_the_interfaces_web_addresses_open_in_the_browser_on_a_click_and_nothing_else_does(shells, opened):
+    session = shells().connect()
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
+               "the interface to mount")
+    session.execute(PAGE_PARTS)
+
+    # Refused: a script without the user, a blob address, a form, generated code. (A middle click
+    # cannot be made here: the driver's pointer actions release every button as the main one.)
+    session.execute("window.open('https://no-click.example.com/', '_blank')")
+    real_click(session, "#by-blob")
+    real_click(session, "#by-form-send")
+    frame = session._call("POST", "/element", {"using": "css selector", "value": "#generated"})
+    session._call("POST", "/frame", {"id": {ELEMENT: frame[ELEMENT]}})
+    try:
+        real_click(session, "#frame-link")
+        real_click(session, "#frame-open")
+    finally:
+        session._call("POST", "/frame/parent", {})
+
+    # Opened: the page's own window.open and its link aimed at a new window, each on a click.
+    real_click(session, "#by-open")
+    real_click(session, "#by-link")
+    wanted = ["https://pay.example.com/gateway?order=7&sign=a%2Fb", "https://help.example.com/faq"]
+    wait_until(lambda: len(opened()) >= len(wanted), 15, "the two addresses at the desktop's handler")
+    time.sleep(1)  # anything refused above would have arrived by now as well
+    assert opened() == wanted
+    assert session.url().startswith("orvane://localhost/")
+    assert len(session._call("GET", "/window/handles")) == 1
+
+
+def test_the_alipay_payment_page_opens_in_the_browser(shells, platform, opened):
+    session = shells().connect()
+    go(session, "/help", "常见问题")
+    log_in(session, PHONE)
+    click(session, "充值", "header")
+    shows(session, "充值中心", "[role=dialog]")
+    click(session, "支付宝", "[role=dialog]")
+    script(session, "[...document.querySelectorAll('[role=dialog] button')]"
+                    ".find(b => b.textContent.includes('基础月卡')).click()")
+    shows(session, "在浏览器中打开支付宝支付页", "[role=dialog]")
+    [order] = orders(PHONE)
+    assert order["pay_url"].startswith("http")
+    real_click(session, "//button[normalize-space()='在浏览器中打开支付宝支付页']", using="xpath")
+    wait_until(lambda: opened() == [order["pay_url"]], 15, "the payment page at the desktop's handler")
+
+
+def test_a_link_in_the_generated_preview_stays_refused(shells, stand_in, opened):
+    session = shells().connect()
+    open_generator(session)
+    accept_terms(session)
+    generate_page(session, '<!doctype html><html><body><a id="away" href="https://generated.example.com/"'
+                           ' target="_blank" style="font-size:40px">away</a></body></html>')
+    frame = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
+    session._call("POST", "/frame", {"id": {ELEMENT: frame[ELEMENT]}})
+    try:
+        wait_until(lambda: session.execute("return !!document.getElementById('away')"), 15, "the generated link")
+        real_click(session, "#away")
+    finally:
+        session._call("POST", "/frame/parent", {})
+    time.sleep(1.5)
+    assert opened() == []
