@@ -11,6 +11,7 @@
 #include "app/AssetScheme.h"
 #include "app/Automation.h"
 #include "app/Fatal.h"
+#include "app/GraphicsProbe.h"
 #include "app/Profile.h"
 #include "lib/AssetServing.h"
 #include "lib/InvokeKey.h"
@@ -176,6 +177,7 @@ Result<void> Application::create_windows() {
                                  m_website_policies.get(),
                                  [this, hooks, label = config.label](WebKitWebView* view, GtkWindow* window) {
                                      configure_web_view(view, window, hooks);
+                                     apply_compositing(webkit_web_view_get_settings(view));
                                      m_bridge->attach(view, label);
                                  }};
         auto window =

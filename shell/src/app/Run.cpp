@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Fatal.h"
+#include "app/GraphicsProbe.h"
 #include "app/Variant.h"
 #include "lib/Context.h"
 #include "lib/EmbeddedAssets.h"
@@ -56,6 +57,8 @@ void stop_backend_on_fatal(BackendProcess& backend) {
 void run(int argc, char** argv) {
     // A log line to a closed pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before any thread: it may set the web processes' environment.
+    prepare_compositing();
 
     const BuildVariant variant = build_variant();
     LaunchOptions options;
