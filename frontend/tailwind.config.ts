@@ -1,8 +1,15 @@
 import type { Config } from "tailwindcss";
+import defaultTheme from "tailwindcss/defaultTheme";
 
 export default {
   darkMode: "class",
   content: ["./index.html", "./console.html", "./src/**/*.{ts,tsx}"],
-  theme: { extend: {} },
+  theme: {
+    extend: {
+      // The CJK face first: the interface is mostly Chinese, and a Latin-first stack makes the
+      // engine search the fallback fonts for nearly every character before the first paint.
+      fontFamily: { sans: ['"Noto Sans CJK SC"', ...defaultTheme.fontFamily.sans] },
+    },
+  },
   plugins: [],
 } satisfies Config;
