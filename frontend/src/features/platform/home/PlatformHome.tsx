@@ -5,8 +5,8 @@ import {
   getPhone,
   getUserStatus,
   isLoggedIn,
+  LazyRechargeModal,
   LoginModal,
-  RechargeModal,
   useSessionVersion,
 } from "@/shared/account";
 import { paths } from "@/shared/paths";
@@ -211,7 +211,7 @@ export default function PlatformHome(props: PlatformHomeProps) {
           setRefresh((n) => n + 1);
         }}
       />
-      <RechargeModal
+      <LazyRechargeModal
         open={rechargeOpen}
         onClose={() => setRechargeOpen(false)}
         onSuccess={() => setRefresh((n) => n + 1)}

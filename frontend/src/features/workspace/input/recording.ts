@@ -1,8 +1,11 @@
-import { makeSeekable } from "./webm/makeSeekable";
-
 /** The joined recording with a seekable head; the media bytes are passed through, not copied. */
 export async function makeRecordingSeekable(recording: Blob): Promise<Blob> {
-  const bytes = new Uint8Array(await recording.arrayBuffer());
+  // The container code is fetched with the first finished recording.
+  const [{ makeSeekable }, buffer] = await Promise.all([
+    import("./webm/makeSeekable"),
+    recording.arrayBuffer(),
+  ]);
+  const bytes = new Uint8Array(buffer);
   const { head, media } = makeSeekable(bytes);
   return new Blob([head as BlobPart, media as BlobPart], { type: recording.type });
 }
