@@ -55,8 +55,8 @@ def test_a_launched_backend_dies_of_sigpipe_when_its_output_reader_goes(env, tmp
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
                             env=dict(env, ORVANE_E2E_FAULT="writer", ORVANE_E2E_FAULT_STATUS=str(status)))
     try:
-        # The backend shares the program's standard output: read until it speaks, then go. Either
-        # may write first.
+        # The backend shares the program's standard output: read until both have spoken, then go.
+        # The child's first line can come before the program's own.
         lines = []
         while "tick" not in lines or LAUNCHED not in lines:
             line = proc.stdout.readline()
