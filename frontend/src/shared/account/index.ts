@@ -9,3 +9,4 @@ export { PageHeader } from "./PageHeader";
 // come with every page that uses this folder.
 export { LazyRechargeModal } from "./LazyRechargeModal";
 export type { RechargeModalProps } from "./RechargeModal";
+export { LightDialogs } from "./DialogFrame";
