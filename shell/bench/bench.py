@@ -5,7 +5,8 @@ it prints figures and budgets and fails nothing.
 Programs, each on a fresh home (a first start, empty profile), run in interleaved rounds so a
 busy machine slows them alike; ratios are medians of the per-round ratios:
 - shell: the bench build of the program (the shipped one plus the probe lines below), with the
-  backend already listening;
+  backend already listening; once with compositing off by the environment (as the bare window),
+  once as shipped, where it chooses compositing itself;
 - bare window: shell/bench/bare_window.cpp, the same embedded files over the same kind of
   custom scheme with the interface's scripts running, and nothing else of the shell;
 - Chromium: /usr/bin/chromium --app on the same files over loopback (served from memory by this
@@ -38,7 +39,12 @@ from xvfb_display import start_xvfb  # noqa: E402
 
 SETTLE = 1.0  # seconds a page runs after its milestones before the program is ended
 BUDGET = 1.05  # start-up and memory of the shell against the fair bare window
-SCRIPT_BUDGET_KB = 150
+PAINT_GOAL = 0.85  # the shell's first paint against Chromium's
+MEMORY_GOAL = 0.60  # the shell's total peak memory against Chromium's
+SCRIPT_BUDGET_KB = 150  # per route
+# The shell twice: as shipped (it chooses compositing itself) and with compositing off by the
+# environment, as the bare window and the tests run.
+SHELLS = {"shell, as shipped": True, "shell": False}
 ROUTES = ["/", "/tools/pictoloom", "/settings", "/profile", "/help"]
 
 CHROMIUM_PROBE = re.sub(r"window\.webkit\.messageHandlers\.orvaneBench\.postMessage\(", "navigator.sendBeacon('/__bench__/probe', ",
@@ -212,8 +218,13 @@ def median_of(samples, key):
     return statistics.median(values) if values else float("nan")
 
 
+def verdict(value, goal):
+    return "within" if value <= goal else "over"
+
+
 def startup(bin_dir, base_env, runs, server):
     programs = {
+        "shell, as shipped": lambda home: ([str(bin_dir / "orvane-ai-bench")], True),
         "shell": lambda home: ([str(bin_dir / "orvane-ai-bench")], True),
         "bare window": lambda home: ([str(bin_dir / "bare-window")], False),
         "chromium --app": lambda home: (chromium_cmd(home, f"http://127.0.0.1:{server.port}/"), False),
@@ -227,6 +238,8 @@ def startup(bin_dir, base_env, runs, server):
         for name in order:
             with tempfile.TemporaryDirectory() as home:
                 env = home_env(base_env, home)
+                if SHELLS.get(name):
+                    env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
                 if name == "shell, backend crashes at start":
                     env["ORVANE_E2E_FAULT"] = "crash"
                 cmd, with_backend = programs[name](home)
@@ -245,8 +258,8 @@ def startup(bin_dir, base_env, runs, server):
                 results[name].append(dict(times, ui=ui, web=web, total=ui + web))
         print(f"  round {round_index + 1}/{runs} done", file=sys.stderr)
 
-    print(f"\nstart-up, medians of {runs} interleaved rounds (Xvfb, WEBKIT_DISABLE_COMPOSITING_MODE=1, "
-          "Chromium --disable-gpu, fresh profile); ms from the spawn, MiB peak RSS")
+    print(f"\nstart-up, medians of {runs} interleaved rounds (Xvfb, WEBKIT_DISABLE_COMPOSITING_MODE=1 but for "
+          "the shell as shipped, Chromium --disable-gpu, fresh profile); ms from the spawn, MiB peak RSS")
     print(f"{'program':<34} {'load':>7} {'root':>7} {'fcp':>7} {'ui MiB':>8} {'web MiB':>8} {'total':>8}")
     for name, samples in results.items():
         print(f"{name:<34} " + " ".join(f"{median_of(samples, k):>7.0f}" for k in ("load", "root", "fcp")) + " " +
@@ -256,16 +269,29 @@ def startup(bin_dir, base_env, runs, server):
         pairs = [x[key] / y[key] for x, y in zip(results[a], results[b]) if y.get(key)]
         return statistics.median(pairs) if pairs else float("nan")
 
-    print(f"\nratios, medians of the per-round ratios (budget for the shell: {BUDGET} x the bare window)")
-    print(f"{'pair':<34} {'load':>7} {'root':>7} {'fcp':>7} {'total MiB':>10}  budget")
-    for a, b in [("shell", "bare window"), ("shell", "chromium --app"), ("bare window", "chromium --app")]:
+    print("\nratios, medians of the per-round ratios")
+    print(f"{'pair':<44} {'load':>7} {'root':>7} {'fcp':>7} {'total MiB':>10}")
+    pairs = [(a, b) for a in SHELLS for b in ("bare window", "chromium --app")] + [("bare window", "chromium --app")]
+    for a, b in pairs:
         figures = {k: ratios(a, b, k) for k in ("load", "root", "fcp", "total")}
-        verdict = ""
-        if b == "bare window":
-            over = [k for k, v in figures.items() if v > BUDGET]
-            verdict = "within" if not over else "OVER: " + ", ".join(over)
-        print(f"{a + ' / ' + b:<34} " + " ".join(f"{figures[k]:>7.2f}" for k in ("load", "root", "fcp")) +
-              f" {figures['total']:>10.2f}  {verdict}")
+        print(f"{a + ' / ' + b:<44} " + " ".join(f"{figures[k]:>7.2f}" for k in ("load", "root", "fcp")) +
+              f" {figures['total']:>10.2f}")
+
+    def root_to_paint(name):
+        return statistics.median(s["fcp"] - s["root"] for s in results[name])
+
+    chromium_paint = root_to_paint("chromium --app")
+    print("\ngoals (shell as shipped, and with compositing off)")
+    print(f"{'figure':<58} {'now':>8} {'goal':>8}")
+    for shell in SHELLS:
+        rows = [(f"{shell} / bare window, {k}", ratios(shell, "bare window", k), BUDGET)
+                for k in ("load", "root", "fcp", "total")]
+        rows += [(f"{shell} / chromium --app, fcp", ratios(shell, "chromium --app", "fcp"), PAINT_GOAL),
+                 (f"{shell} / chromium --app, total peak memory", ratios(shell, "chromium --app", "total"),
+                  MEMORY_GOAL),
+                 (f"{shell}, root to first paint ms (Chromium's)", root_to_paint(shell), chromium_paint)]
+        for figure, now, goal in rows:
+            print(f"{figure:<58} {now:>8.2f} {goal:>8.2f}  {verdict(now, goal)}")
     launch = [x["root"] - y["root"] for x, y in zip(results["shell, launching the backend"], results["shell"])]
     print(f"\nlaunching the backend adds {statistics.median(launch):.0f} ms to the root (median of the rounds' "
           "differences); a backend that crashes at start: root at "
@@ -284,7 +310,7 @@ def compressed_sizes():
 def script_budget(base_env, server):
     sizes = compressed_sizes()
     print(f"\nscript budget: the JavaScript and CSS each route loads, brotli as embedded (budget "
-          f"{SCRIPT_BUDGET_KB} KB for \"/\"; Chromium --app, {SETTLE + 1:.0f} s after the page's milestones)")
+          f"{SCRIPT_BUDGET_KB} KB a route; Chromium --app, {SETTLE + 1:.0f} s after the page's milestones)")
     for route in ROUTES:
         with tempfile.TemporaryDirectory() as home:
             server.reset()
@@ -293,8 +319,7 @@ def script_budget(base_env, server):
             time.sleep(1)
         loaded = sorted({p for p in server.requested if p.endswith((".js", ".css")) and p in sizes})
         total = sum(sizes[p] for p in loaded) / 1000
-        note = ("within" if total <= SCRIPT_BUDGET_KB else "OVER") if route == "/" else ""
-        print(f"  {route:<18} {total:>7.1f} KB in {len(loaded):>2} files  {note}")
+        print(f"  {route:<18} {total:>7.1f} KB in {len(loaded):>2} files  {verdict(total, SCRIPT_BUDGET_KB)}")
 
 
 def launch_cost(base_env, runs):

@@ -3,8 +3,8 @@ scenario (four options of about 60 KB, 3,000 chunks of 80 characters) at 100 and
 and as fast as the socket takes them. Not a test: it prints figures and budgets, fails nothing.
 
 Two programs: Debian's Chromium (through Playwright, stream_chromium.mjs) on the interface served
-over loopback by the asset server, and the real program (the bench build) through WebKitWebDriver.
-Both under one Xvfb, against one backend: services/backend's main:app wrapped by
+over loopback by the asset server, and the real program (the bench build) through WebKitWebDriver,
+with compositing off by the environment and as shipped (choosing compositing itself). All under one Xvfb, against one backend: services/backend's main:app wrapped by
 stream_backend.py, which knows the wall-clock times of the first and last chunk it sent.
 
 Per run: the longest main-thread task and the share of the stream (first chunk sent to the last
@@ -19,7 +19,7 @@ Budgets: no task over 50 ms; the last code on screen within 250 ms of the last c
 Run inside scripts/netns.sh: it takes 127.0.0.1:7001.
 
     --runs N              runs per rate (medians); STREAM_RATES=200/s,unlimited picks rates
-    --programs chromium   one of the two programs (chromium, program)
+    --programs chromium   some of the programs (chromium, program, shipped)
     --trace DIR           Chromium only, one run per rate, each recorded as a performance trace
                           (DIR/<rate>.json, with CPU samples) to open in a trace viewer
 STREAM_DUMP=file.json keeps every run's raw figures."""
@@ -134,9 +134,11 @@ def cpu_of(pid):
     return out
 
 
-def run_webkit(bin_dir, env, runs):
+def run_webkit(bin_dir, env, runs, shipped=False):
     with tempfile.TemporaryDirectory() as home:
         env = home_env(env, home)
+        if shipped:  # the program chooses compositing itself
+            env.pop("WEBKIT_DISABLE_COMPOSITING_MODE", None)
         inspector = free_port()
         program = subprocess.Popen([str(bin_dir / "orvane-ai-bench"), "--automation"],
                                    env=dict(env, WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}"),
@@ -214,8 +216,8 @@ def report(label, results):
                 return f"{'n/a':>{width}}"
             return f"{value * 100:>{width - 1}.1f}%" if percent else f"{value:>{width}.0f}"
         longest = med("task max ms") if med("task max ms") is not None else med("gap max ms")
-        verdicts = ["tasks " + ("within" if longest <= TASK_BUDGET_MS else "OVER"),
-                    "screen " + ("within" if med("to screen ms") <= SCREEN_BUDGET_MS else "OVER")]
+        verdicts = ["tasks " + ("within" if longest <= TASK_BUDGET_MS else "over"),
+                    "screen " + ("within" if med("to screen ms") <= SCREEN_BUDGET_MS else "over")]
         print(f"{name:<10} {med('chunks'):>6.0f} {cell('stream ms', 10)} {cell('task max ms', 9)} "
               f"{cell('task share', 11, True)} {cell('gap max ms', 8)} {cell('gap share', 10, True)} "
               f"{cell('to screen ms', 10)} {cell('preview loads', 4)}/{cell('miniature loads', 5).strip():<5} "
@@ -227,7 +229,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin-dir", default=str(ROOT / "build" / "shell"))
     parser.add_argument("--runs", type=int, default=1)
-    parser.add_argument("--programs", default="chromium,program", help="which of chromium,program to run")
+    parser.add_argument("--programs", default="chromium,program,shipped",
+                        help="which of chromium, program (compositing off) and shipped (as shipped) to run")
     parser.add_argument("--trace", metavar="DIR", help="Chromium only, one run per rate, each traced into DIR")
     args = parser.parse_args()
     bin_dir = Path(args.bin_dir)
@@ -243,11 +246,12 @@ def main():
         wait_for(lambda: port_open(7001), 30, "the bench backend")
         if args.trace:
             Path(args.trace).mkdir(parents=True, exist_ok=True)
-            chromium, webkit = run_chromium(bin_dir, env, 1, str(Path(args.trace).resolve())), None
+            chromium, webkit, shipped = run_chromium(bin_dir, env, 1, str(Path(args.trace).resolve())), None, None
         else:
             programs = args.programs.split(",")
             chromium = run_chromium(bin_dir, env, args.runs) if "chromium" in programs else None
             webkit = run_webkit(bin_dir, env, args.runs) if "program" in programs else None
+            shipped = run_webkit(bin_dir, env, args.runs, shipped=True) if "shipped" in programs else None
     finally:
         backend.terminate()
         backend.wait()
@@ -257,11 +261,15 @@ def main():
           f"ms, shares of the stream (first chunk sent to last code on screen); budgets: tasks <= "
           f"{TASK_BUDGET_MS} ms, last code on screen <= {SCREEN_BUDGET_MS} ms after the last chunk")
     if os.environ.get("STREAM_DUMP"):
-        Path(os.environ["STREAM_DUMP"]).write_text(json.dumps({"chromium": chromium, "webkit": webkit}))
+        Path(os.environ["STREAM_DUMP"]).write_text(json.dumps({"chromium": chromium, "webkit": webkit,
+                                                               "shipped": shipped}))
     if chromium is not None:
         report("Chromium (Playwright), interface over loopback", chromium)
     if webkit is not None:
-        report("the program (WebKitGTK, WebDriver): no longtask entries, gaps between frames only", webkit)
+        report("the program (WebKitGTK, WebDriver), compositing off: no longtask entries, gaps between frames only",
+               webkit)
+    if shipped is not None:
+        report("the program as shipped (it chooses compositing itself)", shipped)
 
 
 if __name__ == "__main__":

@@ -257,6 +257,8 @@ test("a streamed document runs each script once as it arrives, loads at the end,
       order: (window as unknown as { order?: string[] }).order,
       readyState: document.readyState,
       text: Array.from(document.querySelectorAll("p"), (p) => p.textContent).join(""),
+      // The page's scroll bar: hidden until the last write.
+      bar: getComputedStyle(document.documentElement).scrollbarWidth,
     }));
 
   await command(page, { type: "write", at: 0, text: STEPS, end: false });
@@ -269,7 +271,7 @@ test("a streamed document runs each script once as it arrives, loads at the end,
       length: STEPS.length,
       end: false,
     });
-  expect(await state()).toEqual({ order: ["head", "one"], readyState: "loading", text: "one" });
+  expect(await state()).toEqual({ order: ["head", "one"], readyState: "loading", text: "one", bar: "none" });
 
   // Neither a write that skips or repeats text nor one from the page itself is taken.
   await command(page, { type: "write", at: 3, text: REST, end: true });
@@ -284,6 +286,7 @@ test("a streamed document runs each script once as it arrives, loads at the end,
   await command(page, { type: "write", at: STEPS.length, text: REST, end: true });
   await expect.poll(async () => (await state()).order).toEqual(["head", "one", "two", "ready", "load"]);
   expect(await state()).toMatchObject({ readyState: "complete", text: "onetwo" });
+  expect((await state()).bar).toBe("auto");
   expect((await reports(page)).at(-1)).toMatchObject({
     type: "written",
     length: STEPS.length + REST.length,

@@ -98,6 +98,16 @@ test("four streamed options fill four tiles live and Alt+3 picks the third", asy
   });
   await generate(generator, "four");
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(4);
+  // Every working indicator steps on the document's clock, so all of them repaint in the same frames.
+  const indicators = () =>
+    page.evaluate(() =>
+      document
+        .getAnimations()
+        .filter((a) => ["busy-dot", "working-glow"].includes((a as CSSAnimation).animationName))
+        .map((a) => [(a as CSSAnimation).animationName, a.startTime]),
+    );
+  await expect.poll(async () => (await indicators()).length).toBeGreaterThanOrEqual(4 * 3 + 1);
+  for (const [name, start] of await indicators()) expect(start, String(name)).toBe(0);
   await expect(strip(page).getByRole("button")).toHaveCount(4);
   await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", {
     timeout: 20_000,
@@ -155,7 +165,14 @@ test("the image viewer opens a 400 × 300 screenshot 1,000 px wide and zooms up 
   await viewer.getByRole("button", { name: "Fit" }).click();
   await expect.poll(() => picture.evaluate((img) => img.getBoundingClientRect().width)).toBe(400);
   const zoomIn = viewer.getByRole("button", { name: "Zoom in" });
-  while (await zoomIn.isEnabled()) await zoomIn.click();
+  // Each step waits for the zoom it made before the next: a click is never sent to a button that
+  // is about to be disabled.
+  const zoomShown = viewer.getByRole("button", { name: /^\d+%$/ });
+  while (await zoomIn.isEnabled()) {
+    const before = await zoomShown.textContent();
+    await zoomIn.click();
+    await expect(zoomShown).not.toHaveText(before ?? "");
+  }
   await expect(viewer.getByRole("button", { name: "1000%" })).toBeVisible();
   await expect.poll(() => picture.evaluate((img) => img.getBoundingClientRect().width)).toBe(4000);
 

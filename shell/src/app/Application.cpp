@@ -11,6 +11,7 @@
 #include "app/AssetScheme.h"
 #include "app/Automation.h"
 #include "app/Fatal.h"
+#include "app/GraphicsProbe.h"
 #include "app/MediaCapture.h"
 #include "app/Profile.h"
 #include "lib/AssetServing.h"
@@ -180,6 +181,7 @@ Result<void> Application::create_windows() {
                 // here, before its prompt for the other permissions.
                 configure_media_capture(view, m_options.test_hooks ? MockCapture::On : MockCapture::Off);
                 configure_web_view(view, window, hooks);
+                apply_compositing(webkit_web_view_get_settings(view));
                 m_bridge->attach(view, label);
             }};
         auto window =

@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Fatal.h"
+#include "app/GraphicsProbe.h"
 #include "app/MediaCapture.h"
 #include "app/Variant.h"
 #include "lib/Context.h"
@@ -59,6 +60,8 @@ void run(int argc, char** argv) {
     provide_video_flip_element();
     // A log line to a closed pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before any thread: it may set the web processes' environment.
+    prepare_compositing();
 
     const BuildVariant variant = build_variant();
     LaunchOptions options;

@@ -63,10 +63,12 @@ def accept_terms(session):
     wait_until(lambda: not consent_shown(session), 10, "the terms dialog to go")
 
 
-def click(session, name):
-    clicked = session.execute("const b = (function(){" + FIND_BUTTON + "}).apply(null, arguments);"
-                              " if (!b) return false; b.click(); return true;", name)
-    assert clicked, f"no button {name!r}"
+def click(session, name, timeout=10):
+    """Clicks the button once it is there: a panel the interface loads when first shown arrives a
+    moment after the state that shows it."""
+    wait_until(lambda: session.execute("const b = (function(){" + FIND_BUTTON + "}).apply(null, arguments);"
+                                       " if (!b) return false; b.click(); return true;", name),
+               timeout, f"a button {name!r}")
 
 
 def real_click(session, css, using="css selector"):

@@ -61,6 +61,7 @@ def test_a_launched_backend_dies_of_sigpipe_when_its_output_reader_goes(env, tmp
         while "tick" not in lines or LAUNCHED not in lines:
             line = proc.stdout.readline()
             assert line, f"the program's output ended early: {lines}"
+            assert len(lines) < 1000, f"no launch line among the backend's: {lines[:5]}"
             lines.append(line.decode("utf-8", "replace").rstrip("\n"))
         proc.stdout.close()
 

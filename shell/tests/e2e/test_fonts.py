@@ -32,6 +32,8 @@ HIDE_CJK = """<?xml version="1.0"?>
   <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
   <selectfont><rejectfont>
     <pattern><patelt name="lang"><string>zh-cn</string></patelt></pattern>
+    <!-- Covers Chinese without saying so; the interface's CJK-first stack reaches it. -->
+    <pattern><patelt name="family"><string>Droid Sans Fallback</string></patelt></pattern>
   </rejectfont></selectfont>
 </fontconfig>
 """

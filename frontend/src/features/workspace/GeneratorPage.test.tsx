@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import toast from "react-hot-toast";
 import { MemoryRouter } from "react-router-dom";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { stubFetch } from "@/test/fetchStub";
 import GeneratorPage from "./GeneratorPage";
 import { TEXTS } from "./operations/workspaceOperations";
@@ -71,6 +71,19 @@ const renderPage = () =>
       <GeneratorPage />
     </MemoryRouter>,
   );
+
+// The pieces the page fetches when first shown, transformed once up front: a case then waits for
+// the page's own arrival, never for the first compile of a chunk.
+beforeAll(async () => {
+  await Promise.all([
+    import("./page/UpdatePanel"),
+    import("./page/VersionHistory"),
+    import("./preview/PreviewToolbar"),
+    import("./settings/SettingsPanel"),
+    import("./variants/ImageLightbox"),
+    import("./designSystems/DesignSystemManager"),
+  ]);
+}, 20_000);
 
 beforeEach(() => {
   resetWorkspaceForTests();
@@ -272,7 +285,7 @@ describe("the generator page", () => {
     const user = userEvent.setup();
     renderPage();
     await user.click(within(screen.getByTestId("prompt-bubble")).getByRole("button", { name: "查看图片 1" }));
-    const viewer = screen.getByRole("dialog", { name: "图片预览" });
+    const viewer = await screen.findByRole("dialog", { name: "图片预览" });
     expect(viewer.querySelector("img")).toHaveAttribute("src", image);
   });
 });

@@ -1,5 +1,6 @@
-import { useState } from "react";
+import { Suspense, useState } from "react";
 import { useNavigate } from "react-router-dom";
+import { lazyNamed } from "@/shared/lib/lazyNamed";
 import { DesignSystemDialog } from "./designSystems/DesignSystemDialog";
 import type { DesignSystemSelectProps } from "./designSystems/DesignSystemSelect";
 import { StartScreen } from "./input/StartScreen";
@@ -7,16 +8,19 @@ import { useWorkspaceOperations } from "./operations/useWorkspaceOperations";
 import { ConsentDialog } from "./page/ConsentDialog";
 import { paneLayout, type WorkspacePane } from "./page/paneLayout";
 import { TopBar } from "./page/TopBar";
-import { UpdatePanel } from "./page/UpdatePanel";
 import { useEscapeLeavesSelectMode } from "./page/useEscapeLeavesSelectMode";
 import { useGeneratorSettings } from "./page/useGeneratorSettings";
 import { useGeneratorTitle } from "./page/useGeneratorTitle";
 import { useViewportWidth } from "./page/useViewportWidth";
-import { VersionHistory } from "./page/VersionHistory";
-import { isSelectionAttached, PreviewToolbar } from "./preview";
+import { isSelectionAttached } from "./preview/previewDocument";
 import { cancelCodeGeneration, resetProject } from "./session/generation";
-import { SettingsPanel } from "./settings/SettingsPanel";
 import { useAppStore } from "./stores/appStore";
+
+// The start screen is what a visit opens on; the rest is fetched the first time it shows.
+const SettingsPanel = lazyNamed(() => import("./settings/SettingsPanel"), "SettingsPanel");
+const UpdatePanel = lazyNamed(() => import("./page/UpdatePanel"), "UpdatePanel");
+const VersionHistory = lazyNamed(() => import("./page/VersionHistory"), "VersionHistory");
+const PreviewToolbar = lazyNamed(() => import("./preview/PreviewToolbar"), "PreviewToolbar");
 
 /** The generator: start screen, then the edit panel or versions beside the preview. */
 export default function GeneratorPage() {
@@ -165,7 +169,7 @@ export default function GeneratorPage() {
               : "min-h-0 flex-1"
           }
         >
-          {side}
+          <Suspense fallback={<div className="h-full" />}>{side}</Suspense>
         </aside>
       )}
       {main && (
@@ -178,7 +182,7 @@ export default function GeneratorPage() {
               : "min-h-0 flex-1"
           }
         >
-          {main}
+          <Suspense fallback={<div className="h-full" />}>{main}</Suspense>
         </main>
       )}
       <ConsentDialog

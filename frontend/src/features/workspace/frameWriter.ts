@@ -10,6 +10,9 @@
  * (`at`), so a write meant for an earlier load of the frame is dropped. `restore` runs after the
  * opening and after every write: opening a document takes away every listener of its window and
  * document, and what a helper had put into the document.
+ *
+ * Until the last write the document's scroll bars are hidden, by a sheet adopted outside its markup:
+ * a growing page would otherwise redraw its bar at every write, for a bar nobody uses meanwhile.
  */
 function frameWriter(token: string, restore: (() => void) | null, announce: boolean) {
   const KEY = "__plm";
@@ -22,6 +25,18 @@ function frameWriter(token: string, restore: (() => void) | null, announce: bool
   let opened = false;
   let closed = false;
   let written = 0;
+  let noBars: CSSStyleSheet | null = null;
+  try {
+    noBars = new CSSStyleSheet();
+    noBars.replaceSync("html{scrollbar-width:none}html::-webkit-scrollbar{display:none}");
+  } catch {
+    noBars = null;
+  }
+  const hideBars = (hide: boolean) => {
+    if (!noBars || !Array.isArray(doc.adoptedStyleSheets)) return;
+    const others = doc.adoptedStyleSheets.filter((sheet) => sheet !== noBars);
+    doc.adoptedStyleSheets = hide ? [...others, noBars] : others;
+  };
 
   const onMessage = (event: MessageEvent) => {
     const data = event.data;
@@ -36,6 +51,7 @@ function frameWriter(token: string, restore: (() => void) | null, announce: bool
     write(data.text);
     written += data.text.length;
     restore?.();
+    hideBars(data.end !== true);
     if (data.end === true) {
       closed = true;
       close();

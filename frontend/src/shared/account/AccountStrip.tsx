@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { clearSession, getPhone, getToken } from "./AuthSession";
+import { LazyRechargeModal } from "./LazyRechargeModal";
 import { LoginModal } from "./LoginModal";
 import { getUserStatus, type UserStatus } from "./platformApi";
-import { RechargeModal } from "./RechargeModal";
 
 export interface AccountStripProps {
   onLoginStateChange?: () => void;
@@ -118,7 +118,7 @@ export function AccountStrip({ onLoginStateChange }: AccountStripProps) {
         </button>
       )}
       <LoginModal open={loginOpen} onClose={() => setLoginOpen(false)} onLoggedIn={loggedIn} />
-      <RechargeModal
+      <LazyRechargeModal
         open={rechargeOpen}
         onClose={() => setRechargeOpen(false)}
         onSuccess={() => void refresh()}

@@ -5,9 +5,9 @@ import {
   getPhone,
   getUserStatus,
   isLoggedIn,
+  LazyRechargeModal,
   LightDialogs,
   LoginModal,
-  RechargeModal,
   useSessionVersion,
 } from "@/shared/account";
 import { paths } from "@/shared/paths";
@@ -213,7 +213,7 @@ export default function PlatformHome(props: PlatformHomeProps) {
             setRefresh((n) => n + 1);
           }}
         />
-        <RechargeModal
+        <LazyRechargeModal
           open={rechargeOpen}
           onClose={() => setRechargeOpen(false)}
           onSuccess={() => setRefresh((n) => n + 1)}

@@ -1,6 +1,11 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
-import { DesignSystemManager, type DesignSystemManagerProps } from "./DesignSystemManager";
+import { Suspense } from "react";
+import { lazyNamed } from "@/shared/lib/lazyNamed";
+import type { DesignSystemManagerProps } from "./DesignSystemManager";
+
+// Fetched when the dialog first opens (its content exists only while open).
+const DesignSystemManager = lazyNamed(() => import("./DesignSystemManager"), "DesignSystemManager");
 
 export interface DesignSystemDialogProps extends DesignSystemManagerProps {
   open: boolean;
@@ -18,7 +23,9 @@ export function DesignSystemDialog({ open, onOpenChange, ...manager }: DesignSys
           <Dialog.Description className="mb-4 mt-1 text-sm text-zinc-500">
             Define color, typography, and layout rules applied to every generation.
           </Dialog.Description>
-          <DesignSystemManager {...manager} />
+          <Suspense fallback={<div className="h-64" />}>
+            <DesignSystemManager {...manager} />
+          </Suspense>
           <Dialog.Close
             aria-label="关闭"
             className="absolute right-4 top-4 rounded p-1 text-zinc-500 hover:bg-zinc-100 dark:hover:bg-zinc-800"

@@ -1,6 +1,3 @@
-import { repairMp4 } from "./mp4/repairMp4";
-import { makeSeekable } from "./webm/makeSeekable";
-
 export const RecordingType = { WEBM: "video/webm", MP4: "video/mp4" } as const;
 export type RecordingType = (typeof RecordingType)[keyof typeof RecordingType];
 
@@ -18,7 +15,12 @@ export function recordingType(isTypeSupported: (type: string) => boolean): Recor
  */
 export async function makeRecordingSeekable(recording: Blob, type: RecordingType): Promise<Blob> {
   const bytes = new Uint8Array(await recording.arrayBuffer());
-  if (type === RecordingType.MP4) return new Blob([repairMp4(bytes).bytes as BlobPart], { type });
+  // The container code is fetched with the first finished recording.
+  if (type === RecordingType.MP4) {
+    const { repairMp4 } = await import("./mp4/repairMp4");
+    return new Blob([repairMp4(bytes).bytes as BlobPart], { type });
+  }
+  const { makeSeekable } = await import("./webm/makeSeekable");
   const { head, media } = makeSeekable(bytes);
   return new Blob([head as BlobPart, ...(media as BlobPart[])], { type });
 }

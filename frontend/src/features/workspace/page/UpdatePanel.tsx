@@ -1,4 +1,4 @@
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import type { DesignSystemSelectProps } from "../designSystems/DesignSystemSelect";
 import { useAppStore } from "../stores/appStore";
@@ -11,12 +11,14 @@ import {
   VariantFailureBox,
   WorkingIndicator,
 } from "../variants/ActivityBlocks";
-import { ImageLightbox } from "../variants/ImageLightbox";
 import { VariantStrip } from "../variants/VariantStrip";
 import { Composer } from "./Composer";
 import { PromptBubble } from "./PromptBubble";
 import { VersionBanner } from "./VersionBanner";
 import { orderedVersions, versionNumber } from "./versionModel";
+import { lazyNamed } from "@/shared/lib/lazyNamed";
+
+const ImageLightbox = lazyNamed(() => import("../variants/ImageLightbox"), "ImageLightbox");
 
 export interface UpdatePanelProps {
   doUpdate: (instruction: string) => void;
@@ -103,7 +105,13 @@ export function UpdatePanel({
         />
       )}
       {/* Over the whole page: the side column's own layer sits under the top bar. */}
-      {createPortal(<ImageLightbox image={enlarged} onClose={() => setEnlarged(null)} />, document.body)}
+      {enlarged &&
+        createPortal(
+          <Suspense fallback={null}>
+            <ImageLightbox image={enlarged} onClose={() => setEnlarged(null)} />
+          </Suspense>,
+          document.body,
+        )}
     </div>
   );
 }

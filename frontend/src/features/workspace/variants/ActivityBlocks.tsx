@@ -6,6 +6,7 @@ import { BusyDots } from "./BusyDots";
 import { formatSpan } from "./agentEvents";
 import { clippedError, isFinished, optionStart } from "./variantRules";
 import { useClock } from "./useClock";
+import { useSharedBeat } from "./useSharedBeat";
 
 /** What every block reads: the head version, its selected option and where the page stands. */
 export interface ActivityContext {
@@ -18,12 +19,17 @@ export interface ActivityContext {
 export function WorkingIndicator({ head, variant, appState, isLatest }: ActivityContext) {
   const coding = appState === "CODING";
   const now = useClock(coding);
-  if (!coding || variant.agentEvents.length > 0 || !isLatest) return null;
+  const shown = coding && variant.agentEvents.length === 0 && isLatest;
+  const beat = useSharedBeat<HTMLDivElement>(shown);
+  if (!shown) return null;
   const start = optionStart(variant, head);
   // An unknown start reads "--" alone: there are no seconds to count.
   const elapsed = Number.isFinite(start) ? `${Math.max(1, Math.round((now - start) / 1000))}秒` : "--";
   return (
-    <div className="working-box flex items-center justify-between rounded-lg px-3 py-2 text-sm text-violet-800 dark:text-violet-200">
+    <div
+      ref={beat}
+      className="working-box flex items-center justify-between rounded-lg px-3 py-2 text-sm text-violet-800 dark:text-violet-200"
+    >
       <span className="flex items-center gap-2">
         <BusyDots />
         生成中…

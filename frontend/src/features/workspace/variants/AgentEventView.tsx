@@ -18,6 +18,7 @@ import type { AgentEvent } from "../types";
 import { SafeMarkdown } from "./SafeMarkdown";
 import { ToolDetails } from "./ToolDetails";
 import { agentEventLabel } from "./agentEvents";
+import { useSharedBeat } from "./useSharedBeat";
 
 const TOOL_ICONS: Record<string, [LucideIcon, string]> = {
   create_file: [FilePlus, "text-indigo-500"],
@@ -45,9 +46,10 @@ export function agentEventIcon(event: AgentEvent): [LucideIcon, string] {
 /** One step of the agent's work: a message, or a button that opens what the step did. */
 export function AgentEventView({ event, variantCode }: { event: AgentEvent; variantCode?: string }) {
   const [userOpen, setUserOpen] = useState(false);
+  const running = event.status === "running";
+  const beat = useSharedBeat<HTMLSpanElement>(running && event.type !== "assistant");
   if (event.type === "assistant") return event.content ? <SafeMarkdown>{event.content}</SafeMarkdown> : null;
 
-  const running = event.status === "running";
   // A running tool shows its work while it runs; a running thought stays closed until opened.
   const open = userOpen || (running && event.type !== "thinking");
   const [Icon, colour] = agentEventIcon(event);
@@ -61,7 +63,9 @@ export function AgentEventView({ event, variantCode }: { event: AgentEvent; vari
         className="flex w-full items-center gap-2 rounded px-1 py-1 text-left text-xs text-zinc-700 hover:bg-zinc-50 dark:text-zinc-200 dark:hover:bg-zinc-800"
       >
         <Icon size={14} aria-hidden className={colour} />
-        <span className={`flex-1 ${running ? "label-shimmer" : ""}`}>{agentEventLabel(event)}</span>
+        <span ref={beat} className={`flex-1 ${running ? "label-shimmer" : ""}`}>
+          {agentEventLabel(event)}
+        </span>
         <Chevron size={14} aria-hidden className="text-zinc-400" />
       </button>
       {open && (

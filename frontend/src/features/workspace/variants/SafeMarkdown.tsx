@@ -1,29 +1,15 @@
-import Markdown, { defaultUrlTransform, type Components } from "react-markdown";
+import { Suspense } from "react";
+import { lazyNamed } from "@/shared/lib/lazyNamed";
 
-// Raw markup is shown as text and only relative, http(s), irc(s), mailto and xmpp addresses survive.
-// Links open outside the interface (the program refuses new windows), never in its place.
-const components: Components = {
-  a: ({ href, children }) => (
-    <a href={href} target="_blank" rel="noopener noreferrer" className="text-blue-600 underline">
-      {children}
-    </a>
-  ),
-  img: ({ src, alt }) => (
-    <img
-      src={typeof src === "string" ? src : undefined}
-      alt={alt ?? ""}
-      loading="lazy"
-      className="my-1 max-h-60 max-w-full rounded border border-zinc-200 dark:border-zinc-700"
-    />
-  ),
-};
+const MarkdownBody = lazyNamed(() => import("./MarkdownBody"), "MarkdownBody");
 
 export function SafeMarkdown({ children }: { children: string }) {
   return (
     <div className="prose prose-sm max-w-none break-words text-zinc-800 dark:text-zinc-200 [&_p]:my-1">
-      <Markdown skipHtml={false} urlTransform={defaultUrlTransform} components={components}>
-        {children}
-      </Markdown>
+      {/* Until the renderer arrives, the text as written: the box does not wait empty. */}
+      <Suspense fallback={<p className="whitespace-pre-wrap">{children}</p>}>
+        <MarkdownBody>{children}</MarkdownBody>
+      </Suspense>
     </div>
   );
 }

@@ -1,10 +1,17 @@
-/// <reference types="react-syntax-highlighter" />
-import { useEffect, useRef } from "react";
-import SyntaxHighlighter from "react-syntax-highlighter/dist/esm/light";
-import xml from "react-syntax-highlighter/dist/esm/languages/hljs/xml";
-import vs2015 from "react-syntax-highlighter/dist/esm/styles/hljs/vs2015";
+import { Suspense, useEffect, useRef } from "react";
+import { lazyNamed } from "@/shared/lib/lazyNamed";
+import { CODE_BOX_STYLE } from "./codeBoxStyle";
 
-SyntaxHighlighter.registerLanguage("html", xml);
+const HighlightedHtml = lazyNamed(() => import("./HighlightedHtml"), "HighlightedHtml");
+
+// Until the highlighter arrives: the same text in the same box and colours, wrapped alike.
+const PLAIN_STYLE = {
+  ...CODE_BOX_STYLE,
+  background: "#1E1E1E",
+  color: "#DCDCDC",
+  whiteSpace: "pre-wrap",
+  overflowX: "auto",
+} as const;
 
 /** The option's code, highlighted; kept scrolled to its end while the step writes it. */
 export function StreamingCodeView({ code, running }: { code: string; running: boolean }) {
@@ -14,14 +21,15 @@ export function StreamingCodeView({ code, running }: { code: string; running: bo
   }, [code, running]);
   return (
     <div ref={box} className="max-h-60 overflow-auto rounded">
-      <SyntaxHighlighter
-        language="html"
-        style={vs2015}
-        wrapLongLines
-        customStyle={{ fontSize: "0.75rem", padding: "0.5rem", borderRadius: "0.375rem", margin: 0 }}
+      <Suspense
+        fallback={
+          <pre style={PLAIN_STYLE}>
+            <code>{code}</code>
+          </pre>
+        }
       >
-        {code}
-      </SyntaxHighlighter>
+        <HighlightedHtml code={code} />
+      </Suspense>
     </div>
   );
 }

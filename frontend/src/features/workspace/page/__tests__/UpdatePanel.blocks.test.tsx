@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../../stores/appStore";
 import { useProjectStore } from "../../stores/projectStore";
 import { resetWorkspaceForTests } from "../../testing/resetWorkspace";
@@ -8,6 +8,11 @@ import { SLOW_MODELS } from "../../settings/models";
 import { AgentEventView } from "../../variants/AgentEventView";
 import { UpdatePanel } from "../UpdatePanel";
 
+// The pieces the panel fetches when first shown, transformed once up front: a case then waits for
+// the panel's own arrival, never for the first compile of a chunk.
+beforeAll(async () => {
+  await Promise.all([import("../../variants/MarkdownBody"), import("../../variants/HighlightedHtml")]);
+}, 20_000);
 beforeEach(resetWorkspaceForTests);
 afterEach(() => vi.useRealTimers());
 
@@ -172,7 +177,7 @@ describe("the activity blocks", () => {
     expect(screen.getByText("4s")).toBeInTheDocument();
   });
 
-  it("groups a finished timeline into runs and renders messages as inert Markdown", () => {
+  it("groups a finished timeline into runs and renders messages as inert Markdown", async () => {
     const events: AgentEvent[] = [
       { id: "a", type: "thinking", status: "complete", content: "hmm", startedAt: 1000, endedAt: 2000 },
       {
@@ -217,9 +222,9 @@ describe("the activity blocks", () => {
     const timeline = screen.getByRole("region", { name: "生成过程" });
     const runs = within(timeline).getAllByRole("button", { expanded: false });
     expect(runs.map((b) => b.textContent)).toEqual(["完成 3 个步骤，用时 3s", "完成 1 个步骤，用时 2s"]);
+    const link = await within(timeline).findByText("go");
     expect(within(timeline).getByText(/Done <img src=x onerror="alert\(1\)">/)).toBeInTheDocument();
     expect(timeline.querySelector("img")).toBeNull();
-    const link = within(timeline).getByText("go");
     expect(link.getAttribute("href")).toBe("");
     fireEvent.click(runs[0]);
     fireEvent.click(within(timeline).getByRole("button", { name: "已编辑文件" }));
