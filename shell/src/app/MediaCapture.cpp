@@ -1,11 +1,7 @@
 #include "app/MediaCapture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gst/gst.h>
 
-#include <cstdio>
 #include <string>
 
 #include "lib/MediaPermission.h"
@@ -53,27 +49,15 @@ std::string executable_dir() {
     return dir;
 }
 
-// 0: the system has the element; 1: it lacks it; anything else: GStreamer cannot tell.
-int system_video_flip_status() {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        // The system's registry only: never our own folder, whatever the environment says.
-        g_unsetenv("GST_PLUGIN_PATH");
-        g_unsetenv("GST_PLUGIN_PATH_1_0");
-        if (!gst_init_check(nullptr, nullptr, nullptr))
-            _exit(2);
-        GstElementFactory* factory = gst_element_factory_find("autovideoflip");
-        _exit(factory ? 0 : 1);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The element came with GStreamer 1.24. The version is read from the library without starting
+// GStreamer: asking its registry would scan every plugin on a first start (about 0.2 s here).
+bool system_lacks_video_flip() {
+    guint major = 0;
+    guint minor = 0;
+    guint micro = 0;
+    guint nano = 0;
+    gst_version(&major, &minor, &micro, &nano);
+    return major == 1 && minor < 24;
 }
 
 }  // namespace
@@ -86,7 +70,7 @@ void configure_media_capture(WebKitWebView* view, MockCapture mock) {
 }
 
 void provide_video_flip_element() {
-    if (system_video_flip_status() != 1)
+    if (!system_lacks_video_flip())
         return;
     const std::string exe_dir = executable_dir();
     if (exe_dir.empty())

@@ -14,8 +14,7 @@ void configure_media_capture(WebKitWebView* view, MockCapture mock);
 
 // WebKit's recorder needs a GStreamer element "autovideoflip" (GStreamer 1.24 has one). When the
 // system's GStreamer lacks it, our own plugin folder goes on GST_PLUGIN_PATH, which the web
-// processes inherit. Call first in the program, while it has a single thread: GStreamer is asked
-// in a child process, so the program itself does not load it before GTK.
+// processes inherit. Call before the web context is made.
 void provide_video_flip_element();
 
 }  // namespace orvane::app

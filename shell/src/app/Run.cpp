@@ -56,7 +56,7 @@ void stop_backend_on_fatal(BackendProcess& backend) {
 }  // namespace
 
 void run(int argc, char** argv) {
-    // First, while the program has one thread: the check forks.
+    // Before any thread: it may set the web processes' environment.
     provide_video_flip_element();
     // A log line to a closed pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
