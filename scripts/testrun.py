@@ -5,12 +5,13 @@ ends, so the log never interleaves two layers. While layers run, a progress line
 20 s. Every layer runs even when another failed; the summary at the end gives each layer's result,
 its time and what ran beside it, and the exit status is non-zero when any failed.
 
-  scripts/testrun.py [--list] [--only NAME ...] [--log-dir DIR]
+  scripts/testrun.py [--list] [--only NAME ...] [--log-dir DIR] [--layers FILE]
 
-The layers are in scripts/layers.py."""
+The layers are in scripts/layers.py (--layers names another file with a layers() of its own)."""
 from __future__ import annotations
 
 import argparse
+import importlib.util
 import os
 import signal
 import subprocess
@@ -22,7 +23,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from layers import Layer, cores, layers  # noqa: E402
 
-PROGRESS_EVERY = 20.0
+PROGRESS_EVERY = float(os.environ.get("ORVANE_PROGRESS_EVERY", "20"))
 
 
 @dataclass
@@ -180,9 +181,15 @@ def main():
     parser.add_argument("--list", action="store_true", help="print the layers and what they need, and exit")
     parser.add_argument("--only", action="append", default=[], metavar="NAME", help="run only this layer")
     parser.add_argument("--log-dir", type=Path, help="where each layer's log goes (default build/test-logs)")
+    parser.add_argument("--layers", type=Path, help="a Python file whose layers() replaces scripts/layers.py's")
     args = parser.parse_args()
 
     all_layers = layers()
+    if args.layers:
+        spec = importlib.util.spec_from_file_location("other_layers", args.layers)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        all_layers = module.layers()
     if args.list:
         for layer in all_layers:
             needs = f"  (after {', '.join(layer.needs)})" if layer.needs else ""
