@@ -36,6 +36,7 @@ class Run:
     status: int | None = None
     timed_out: bool = False
     skipped: str = ""
+    cpu: float = 0.0
     beside: set[str] = field(default_factory=set)
 
     @property
@@ -58,7 +59,7 @@ def slug(name):
 
 def stop(run, sig=signal.SIGTERM):
     """Signals the layer's whole process group (each layer is started as a session of its own)."""
-    if run.proc and run.proc.poll() is None:
+    if run.proc and run.proc.returncode is None:
         try:
             os.killpg(run.proc.pid, sig)
         except ProcessLookupError:
@@ -114,6 +115,23 @@ class Runner:
         sys.stdout.write(f"=== end of {run.layer.name} (log: {run.log}) ===\n\n")
         sys.stdout.flush()
 
+    def reap(self, run, block=False):
+        """The layer's exit status once it has ended, else None; notes the processor time it and
+        the children it waited for used."""
+        pid = run.proc.pid
+        # Seen without reaping it first: while the leader is a zombie its group's id cannot be taken by
+        # another process, so what the layer left behind in the group can be ended safely.
+        if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT | (0 if block else os.WNOHANG)) is None:
+            return None
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        _, status, usage = os.wait4(pid, 0)
+        run.cpu = usage.ru_utime + usage.ru_stime
+        run.proc.returncode = os.waitstatus_to_exitcode(status)
+        return run.proc.returncode
+
     def progress(self):
         names = ", ".join(f"{r.layer.name} ({self.now() - r.start:.0f} s)" for r in self.running())
         waiting = [r.layer.name for r in self.runs.values() if not r.proc and not r.done]
@@ -138,19 +156,19 @@ class Runner:
                 elif self.fits(run):
                     self.start(run)
             for run in self.running():
-                status = run.proc.poll()
+                status = self.reap(run)
                 if status is None and self.now() - run.start > run.layer.timeout:
                     run.timed_out = True
                     print(f"--- {run.layer.name} ran past {run.layer.timeout} s; stopping it", flush=True)
                     stop(run)
-                    try:
-                        status = run.proc.wait(15)
-                    except subprocess.TimeoutExpired:
+                    for _ in range(150):
+                        if (status := self.reap(run)) is not None:
+                            break
+                        time.sleep(0.1)
+                    else:
                         stop(run, signal.SIGKILL)
-                        status = run.proc.wait()
+                        status = self.reap(run, block=True)
                 if status is not None:
-                    # What the layer left behind in its process group goes with it.
-                    stop(run, signal.SIGKILL)
                     self.finish(run, status if status >= 0 else 128 - status)
             if self.now() - last_progress >= PROGRESS_EVERY:
                 self.progress()
@@ -167,7 +185,7 @@ class Runner:
                 print(f"{verdict}  {run.layer.name:<{width}}  {run.skipped}")
                 continue
             beside = ", ".join(sorted(run.beside)) or "-"
-            print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  "
+            print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  cpu {run.cpu:5.0f} s  "
                   f"(from {run.start:4.0f} s to {run.end:4.0f} s; beside: {beside})")
         failed = [r.layer.name for r in self.runs.values() if not r.ok]
         print(f"layers: {len(self.runs) - len(failed)} passed, {len(failed)} failed"

@@ -25,13 +25,14 @@ def layers():
         Layer("after broken", sh("echo must not run"), needs=("broken",)),
         Layer("after fast", sh("echo after fast ran"), needs=("fast",)),
         Layer("hangs", sh("echo hangs; sleep 60"), timeout=1),
+        Layer("leaves a child", sh("sleep 60 & echo $! > {tmp}/child")),
     ]
 '''
 
 
 def run(tmp_path, *args):
     layers = tmp_path / "layers.py"
-    layers.write_text(LAYERS.format(scripts=str(ROOT / "scripts")))
+    layers.write_text(LAYERS.format(scripts=str(ROOT / "scripts"), tmp=str(tmp_path)))
     env = dict(os.environ, JOBS="4", ORVANE_PROGRESS_EVERY="0.5")
     return subprocess.run([sys.executable, str(ROOT / "scripts" / "testrun.py"), "--layers", str(layers),
                            "--log-dir", str(tmp_path / "logs"), *args], env=env, capture_output=True,
@@ -56,15 +57,18 @@ def test_layers_run_side_by_side_and_each_prints_whole(tmp_path):
     assert "must not run" not in out
     assert re.search(r"^=== broken: FAIL \(exit 3\)", out, re.M)
     assert re.search(r"^=== hangs: TIMED OUT", out, re.M)
+    # What a layer leaves running in its process group is ended with it.
+    child = int((tmp_path / "child").read_text())
+    assert not Path(f"/proc/{child}").exists() or "Z" in Path(f"/proc/{child}/stat").read_text().split()[2]
     assert re.search(r"^--- +\d+ s  running: .*slow", out, re.M), "no progress line names a running layer"
 
     summary = out[out.index("=== summary ===\n"):]
-    for name, verdict in [("slow", "ok"), ("fast", "ok"), ("after fast", "ok"), ("broken", "FAIL"),
-                          ("after broken", "FAIL"), ("hangs", "FAIL")]:
+    for name, verdict in [("slow", "ok"), ("fast", "ok"), ("after fast", "ok"), ("leaves a child", "ok"),
+                          ("broken", "FAIL"), ("after broken", "FAIL"), ("hangs", "FAIL")]:
         assert re.search(rf"^{verdict} +{re.escape(name)} ", summary, re.M), f"{name}: {summary}"
     assert re.search(r"^FAIL +after broken +not run: broken failed", summary, re.M), summary
     assert re.search(r"^ok +slow .*beside: .*fast", summary, re.M), "slow and fast did not run together"
-    assert "layers: 3 passed, 3 failed (broken, after broken, hangs)" in summary
+    assert "layers: 4 passed, 3 failed (broken, after broken, hangs)" in summary
     assert re.search(r"^wall time \d+ s; load ", summary, re.M)
 
 
