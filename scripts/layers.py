@@ -47,6 +47,7 @@ def layers():
     e2e_jobs = os.environ.get("ORVANE_E2E_JOBS", str(max(2, cores() // 2)))
     shards = browser_shards()
     half = max(1, cores() // 2)
+    third = str(max(2, cores() // 3))
     out = [
         # The asset server first: the browser shards need it and nothing of WebKit. The build claims
         # half the cores, so that the layers that need no build run beside it.
@@ -58,23 +59,25 @@ def layers():
     for i in range(1, shards + 1):
         name = "browser" if shards == 1 else f"browser {i}/{shards}"
         extra = [] if shards == 1 else [f"--shard={i}/{shards}", f"--output=test-results/e2e-{i}"]
-        out.append(Layer(name, ["bash", "scripts/test-browser.sh", *extra], needs=("build: asset server",),
-                         cpus=2))
+        # One test at a time in a shard: mostly waiting for the page, about a core.
+        out.append(Layer(name, ["bash", "scripts/test-browser.sh", *extra], needs=("build: asset server",)))
     out += [
         # Each end-to-end case puts itself in a network namespace of its own.
         Layer("shell end-to-end", ["ctest", "--test-dir", shell, "-L", "e2e", "-j", e2e_jobs,
                                    "--output-on-failure"], needs=("build",), cpus=int(e2e_jobs)),
-        Layer("sanitizer build", ["bash", "scripts/test-sanitize.sh", "build"], cpus=3, env={"JOBS": "3"}),
+        Layer("sanitizer build", ["bash", "scripts/test-sanitize.sh", "build"], cpus=int(third),
+              env={"JOBS": third}),
         # Vitest's 5 s per test is a speed limit in disguise: on a busy machine the slower component
         # tests (real crypto, many renders) run past it. Speed is for the benchmarks to measure.
-        Layer("interface units", ["npx", "vitest", "run", "--testTimeout=60000", "--maxWorkers=3"],
-              cwd=ROOT / "frontend", cpus=3),
+        Layer("interface units", ["npx", "vitest", "run", "--testTimeout=60000", f"--maxWorkers={third}"],
+              cwd=ROOT / "frontend", cpus=int(third)),
         # Reads the compile commands the first build step leaves in place.
-        Layer("clang-tidy", ["bash", "scripts/tidy.sh"], needs=("build: asset server",), cpus=3,
-              env={"JOBS": "3"}),
-        Layer("lint", ["bash", "scripts/lint.sh"], cpus=2),
+        Layer("clang-tidy", ["bash", "scripts/tidy.sh"], needs=("build: asset server",), cpus=int(third),
+              env={"JOBS": third}),
+        Layer("lint", ["bash", "scripts/lint.sh"]),
         Layer("shell units (ASan+UBSan)", ["bash", "scripts/test-sanitize.sh", "units"],
               needs=("sanitizer build",), cpus=2),
+        # The targets side by side, a core each.
         Layer("fuzz", ["bash", "scripts/fuzz.sh"], needs=("sanitizer build",), cpus=3),
         Layer("shell units", ["ctest", "--test-dir", shell, "-L", "unit", "--output-on-failure", "-j", "2"],
               needs=("build",), cpus=2),
