@@ -23,7 +23,10 @@ class Layer:
     name: str
     command: list[str]
     needs: tuple[str, ...] = ()
-    cpus: int = 1  # about how many cores it keeps busy, for the scheduler
+    cpus: float = 1  # about how many cores it keeps busy, for the scheduler
+    # Only computes, with no wait that a busy machine could run past: runs niced, in a pool of its
+    # own, so it soaks up what the waiting layers leave.
+    nice: bool = False
     timeout: int = 1200  # the whole layer's limit in seconds; a case's own limits are far shorter
     cwd: Path = ROOT
     env: dict[str, str] = field(default_factory=dict)
@@ -48,43 +51,45 @@ def layers():
     shards = browser_shards()
     half = max(1, cores() // 2)
     third = str(max(2, cores() // 3))
+    # In order of how early each should start: the build steps and the longest layers first.
+    # `cpus` are the cores each kept busy in measured runs.
     out = [
         # The asset server first: the browser shards need it and nothing of WebKit. The build claims
         # half the cores, so that the layers that need no build run beside it.
         Layer("build: asset server", ["cmake", "--build", shell, "-j", jobs, "--target", "orvane-asset-server"],
               cpus=half),
         Layer("build", ["cmake", "--build", shell, "-j", jobs], needs=("build: asset server",), cpus=half),
+        # Reads the compile commands the first build step leaves in place.
+        Layer("clang-tidy", ["bash", "scripts/tidy.sh"], needs=("build: asset server",), cpus=int(third),
+              env={"JOBS": third}, nice=True),
+        Layer("sanitizer build", ["bash", "scripts/test-sanitize.sh", "build"], cpus=int(third),
+              env={"JOBS": third}, nice=True),
+        # Each end-to-end case puts itself in a network namespace of its own.
+        Layer("shell end-to-end", ["ctest", "--test-dir", shell, "-L", "e2e", "-j", e2e_jobs,
+                                   "--output-on-failure"], needs=("build",), cpus=int(e2e_jobs) / 2),
     ]
-    # The longest layers next, so that they start first.
     for i in range(1, shards + 1):
         name = "browser" if shards == 1 else f"browser {i}/{shards}"
         extra = [] if shards == 1 else [f"--shard={i}/{shards}", f"--output=test-results/e2e-{i}"]
-        # One test at a time in a shard: mostly waiting for the page, about a core.
-        out.append(Layer(name, ["bash", "scripts/test-browser.sh", *extra], needs=("build: asset server",)))
+        # One test at a time in a shard: mostly waiting for the page.
+        out.append(Layer(name, ["bash", "scripts/test-browser.sh", *extra], needs=("build: asset server",),
+                         cpus=0.5))
     out += [
-        # Each end-to-end case puts itself in a network namespace of its own.
-        Layer("shell end-to-end", ["ctest", "--test-dir", shell, "-L", "e2e", "-j", e2e_jobs,
-                                   "--output-on-failure"], needs=("build",), cpus=int(e2e_jobs)),
-        Layer("sanitizer build", ["bash", "scripts/test-sanitize.sh", "build"], cpus=int(third),
-              env={"JOBS": third}),
         # Vitest's 5 s per test is a speed limit in disguise: on a busy machine the slower component
         # tests (real crypto, many renders) run past it. Speed is for the benchmarks to measure.
         Layer("interface units", ["npx", "vitest", "run", "--testTimeout=60000", f"--maxWorkers={third}"],
-              cwd=ROOT / "frontend", cpus=int(third)),
-        # Reads the compile commands the first build step leaves in place.
-        Layer("clang-tidy", ["bash", "scripts/tidy.sh"], needs=("build: asset server",), cpus=int(third),
-              env={"JOBS": third}),
-        Layer("lint", ["bash", "scripts/lint.sh"]),
+              cwd=ROOT / "frontend", cpus=int(third) * 0.75),
+        Layer("lint", ["bash", "scripts/lint.sh"], nice=True),
+        # The targets side by side; a crash, not speed, is what they look for.
+        Layer("fuzz", ["bash", "scripts/fuzz.sh"], needs=("sanitizer build",), cpus=2, nice=True),
         Layer("shell units (ASan+UBSan)", ["bash", "scripts/test-sanitize.sh", "units"],
-              needs=("sanitizer build",), cpus=2),
-        # The targets side by side, a core each.
-        Layer("fuzz", ["bash", "scripts/fuzz.sh"], needs=("sanitizer build",), cpus=3),
+              needs=("sanitizer build",)),
         Layer("shell units", ["ctest", "--test-dir", shell, "-L", "unit", "--output-on-failure", "-j", "2"],
-              needs=("build",), cpus=2),
+              needs=("build",)),
         Layer("stand-in services", [PYTHON, "-m", "pytest", "-q", "-p", "no:cacheprovider",
-                                    "services/backend/tests", "services/platform/tests"]),
+                                    "services/backend/tests", "services/platform/tests"], cpus=0.5),
         # The run command ends what it starts; the set-up's install check. They take 7001/7002.
         Layer("run and set-up scripts", ["bash", "scripts/netns.sh", PYTHON, "-m", "pytest", "-v",
-                                         "-p", "no:cacheprovider", "scripts/tests"], needs=("build",)),
+                                         "-p", "no:cacheprovider", "scripts/tests"], needs=("build",), cpus=0.5),
     ]
     return out

@@ -86,13 +86,17 @@ class Runner:
         return all(self.runs[n].done for n in run.layer.needs if n in self.runs)
 
     def fits(self, run):
-        busy = sum(r.layer.cpus for r in self.running())
-        return not self.running() or busy + run.layer.cpus <= self.cpus
+        # Two pools of the same size: the layers that wait on pages and clocks, and the niced ones
+        # that only compute (they take what the others leave, and slow none of their waits).
+        pool = [r for r in self.running() if r.layer.nice == run.layer.nice]
+        busy = sum(r.layer.cpus for r in pool)
+        return not pool or busy + run.layer.cpus <= self.cpus + 1e-9
 
     def start(self, run):
         out = open(run.log, "wb")
         env = dict(os.environ, **run.layer.env)
-        run.proc = subprocess.Popen(run.layer.command, cwd=run.layer.cwd, env=env, stdin=subprocess.DEVNULL,
+        command = (["nice", "-n", "10"] if run.layer.nice else []) + run.layer.command
+        run.proc = subprocess.Popen(command, cwd=run.layer.cwd, env=env, stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         out.close()
         run.start = self.now()
