@@ -63,7 +63,6 @@ def test_an_edit_sent_with_enter_on_an_older_version_branches_from_it(shells, st
     click(session, "Back to editor")
     wait_until(lambda: "正在查看第 1 / 2 版" in page_text(session), 10, "the older version's banner")
     assert "正在编辑 第 1 版 — 修改后将基于此版本创建新版本。" in page_text(session)
-    # The preview swaps its document a moment after the banner: wait for the title, not for any.
     wait_until(lambda: in_preview(session, TITLE) == "Bakery", 10, "the older option in the preview")
 
     queue(one_option(PAGE.replace("Bakery", "Green bakery")))
@@ -78,6 +77,7 @@ def test_an_edit_sent_with_enter_on_an_older_version_branches_from_it(shells, st
     assert "from v1" in cards["版本 3"] and "from v" not in cards["版本 2"]
     click(session, "Back to editor")
     wait_until(lambda: "正在查看第" not in page_text(session), 10, "the newest version")
+    # The preview can still show the older version for a moment after the banner goes.
     wait_until(lambda: in_preview(session, TITLE) == "Green bakery", 10, "the new option in the preview")
 
 
