@@ -11,6 +11,7 @@ and Playwright's globs, pytest's directories)."""
 from __future__ import annotations
 
 import os
+import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -27,6 +28,8 @@ class Layer:
     # Only computes, with no wait that a busy machine could run past: runs niced, in a pool of its
     # own, so it soaks up what the waiting layers leave.
     nice: bool = False
+    # Layers naming the same resource never run at the same time.
+    resource: str = ""
     timeout: int = 1200  # the whole layer's limit in seconds; a case's own limits are far shorter
     cwd: Path = ROOT
     env: dict[str, str] = field(default_factory=dict)
@@ -38,6 +41,15 @@ def cores():
     return int(jobs) if jobs.isdigit() and int(jobs) > 0 else (os.cpu_count() or 2)
 
 
+def private_networks():
+    """Whether scripts/netns.sh can give a layer a loopback of its own."""
+    try:
+        return subprocess.run(["unshare", "--net", "true"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
 def browser_shards():
     """Playwright shards, each with its own namespace, stand-ins and output folder."""
     return int(os.environ.get("ORVANE_BROWSER_SHARDS", "3"))
@@ -47,8 +59,12 @@ def layers():
     build = os.environ.get("BUILD", str(ROOT / "build"))
     shell = f"{build}/shell"
     jobs = str(cores())
-    e2e_jobs = os.environ.get("ORVANE_E2E_JOBS", str(max(2, cores() // 2)))
-    shards = browser_shards()
+    # Without network namespaces the stand-ins' fixed ports are the machine's: the layers that take
+    # them run one at a time, unsharded, one case at a time.
+    netns = private_networks()
+    ports = "" if netns else "the ports 7001 and 7002"
+    e2e_jobs = os.environ.get("ORVANE_E2E_JOBS", str(max(2, cores() // 2)) if netns else "1")
+    shards = browser_shards() if netns else 1
     half = max(1, cores() // 2)
     third = str(max(2, cores() // 3))
     # In order of how early each should start: the build steps and the longest layers first.
@@ -66,14 +82,15 @@ def layers():
               env={"JOBS": third}, nice=True),
         # Each end-to-end case puts itself in a network namespace of its own.
         Layer("shell end-to-end", ["ctest", "--test-dir", shell, "-L", "e2e", "-j", e2e_jobs,
-                                   "--output-on-failure"], needs=("build",), cpus=int(e2e_jobs) / 2),
+                                   "--output-on-failure"], needs=("build",), cpus=int(e2e_jobs) / 2,
+              resource=ports),
     ]
     for i in range(1, shards + 1):
         name = "browser" if shards == 1 else f"browser {i}/{shards}"
         extra = [] if shards == 1 else [f"--shard={i}/{shards}", f"--output=test-results/e2e-{i}"]
         # One test at a time in a shard: mostly waiting for the page.
         out.append(Layer(name, ["bash", "scripts/test-browser.sh", *extra], needs=("build: asset server",),
-                         cpus=0.5))
+                         cpus=0.5, resource=ports))
     out += [
         # Vitest's 5 s per test is a speed limit in disguise: on a busy machine the slower component
         # tests (real crypto, many renders) run past it. Speed is for the benchmarks to measure.
@@ -90,6 +107,7 @@ def layers():
                                     "services/backend/tests", "services/platform/tests"], cpus=0.5),
         # The run command ends what it starts; the set-up's install check. They take 7001/7002.
         Layer("run and set-up scripts", ["bash", "scripts/netns.sh", PYTHON, "-m", "pytest", "-v",
-                                         "-p", "no:cacheprovider", "scripts/tests"], needs=("build",), cpus=0.5),
+                                         "-p", "no:cacheprovider", "scripts/tests"], needs=("build",), cpus=0.5,
+              resource=ports),
     ]
     return out

@@ -88,6 +88,8 @@ class Runner:
     def fits(self, run):
         # Two pools of the same size: the layers that wait on pages and clocks, and the niced ones
         # that only compute (they take what the others leave, and slow none of their waits).
+        if run.layer.resource and any(r.layer.resource == run.layer.resource for r in self.running()):
+            return False
         pool = [r for r in self.running() if r.layer.nice == run.layer.nice]
         busy = sum(r.layer.cpus for r in pool)
         return not pool or busy + run.layer.cpus <= self.cpus + 1e-9

@@ -26,6 +26,8 @@ def layers():
         Layer("after fast", sh("echo after fast ran"), needs=("fast",)),
         Layer("hangs", sh("echo hangs; sleep 60"), timeout=1),
         Layer("leaves a child", sh("sleep 60 & echo $! > {tmp}/child")),
+        Layer("port user", sh("sleep 0.3"), resource="ports"),
+        Layer("other port user", sh("sleep 0.3"), resource="ports"),
     ]
 '''
 
@@ -68,7 +70,9 @@ def test_layers_run_side_by_side_and_each_prints_whole(tmp_path):
         assert re.search(rf"^{verdict} +{re.escape(name)} ", summary, re.M), f"{name}: {summary}"
     assert re.search(r"^FAIL +after broken +not run: broken failed", summary, re.M), summary
     assert re.search(r"^ok +slow .*beside: .*fast", summary, re.M), "slow and fast did not run together"
-    assert "layers: 4 passed, 3 failed (broken, after broken, hangs)" in summary
+    beside = re.search(r"^ok +port user .*beside: (.*)\)$", summary, re.M).group(1)
+    assert "other port user" not in beside, "two layers of one resource ran together"
+    assert "layers: 6 passed, 3 failed (broken, after broken, hangs)" in summary
     assert re.search(r"^wall time \d+ s; load ", summary, re.M)
 
 
