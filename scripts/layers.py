@@ -76,8 +76,9 @@ def layers():
               cpus=half),
         Layer("build", ["cmake", "--build", shell, "-j", jobs], needs=("build: asset server",), cpus=half),
         # Reads the compile commands the first build step leaves in place.
-        Layer("clang-tidy", ["bash", "scripts/tidy.sh"], needs=("build: asset server",), cpus=int(third),
-              env={"JOBS": third}, nice=True),
+        # The longest layer after the build: half the cores of the niced pool.
+        Layer("clang-tidy", ["bash", "scripts/tidy.sh"], needs=("build: asset server",), cpus=half,
+              env={"JOBS": str(half)}, nice=True),
         Layer("sanitizer build", ["bash", "scripts/test-sanitize.sh", "build"], cpus=int(third),
               env={"JOBS": third}, nice=True),
         # Each end-to-end case puts itself in a network namespace of its own.
@@ -94,8 +95,8 @@ def layers():
     out += [
         # Vitest's 5 s per test is a speed limit in disguise: on a busy machine the slower component
         # tests (real crypto, many renders) run past it. Speed is for the benchmarks to measure.
-        Layer("interface units", ["npx", "vitest", "run", "--testTimeout=60000", f"--maxWorkers={third}"],
-              cwd=ROOT / "frontend", cpus=int(third) * 0.75),
+        Layer("interface units", ["npx", "vitest", "run", "--testTimeout=60000", f"--maxWorkers={max(2, half)}"],
+              cwd=ROOT / "frontend", cpus=max(2, half) * 0.75),
         Layer("lint", ["bash", "scripts/lint.sh"], nice=True),
         # The targets side by side; a crash, not speed, is what they look for.
         Layer("fuzz", ["bash", "scripts/fuzz.sh"], needs=("sanitizer build",), cpus=2, nice=True),
