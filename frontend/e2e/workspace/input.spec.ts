@@ -1,4 +1,4 @@
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -159,6 +159,14 @@ test("a real screen recording is handed over as a seekable WebM data URL", async
       }),
     ) as { format: { duration?: string } };
     expect(Math.abs(Number(probed.format.duration) - duration)).toBeLessThan(0.2);
+    // Decoded whole and from 60 % on without a word from ffmpeg (a cue on a frame that is no
+    // keyframe makes the seek fail).
+    for (const seek of [[], ["-ss", (duration * 0.6).toFixed(3)]]) {
+      const decoded = spawnSync("ffmpeg", ["-v", "error", ...seek, "-i", file, "-f", "null", "-"], {
+        encoding: "utf8",
+      });
+      expect(decoded.stderr).toBe("");
+    }
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -11,6 +11,7 @@
 #include "app/AssetScheme.h"
 #include "app/Automation.h"
 #include "app/Fatal.h"
+#include "app/MediaCapture.h"
 #include "app/Profile.h"
 #include "lib/AssetServing.h"
 #include "lib/InvokeKey.h"
@@ -172,12 +173,15 @@ Result<void> Application::create_windows() {
         m_page_hooks.push_back(
             PageHooks{m_invoke_key, [this, label = config.label] { close_from_page(label); }});
         const PageHooks* hooks = &m_page_hooks.back();
-        ViewOptions view_options{m_options.automation, m_options.report_load_finished,
-                                 m_website_policies.get(),
-                                 [this, hooks, label = config.label](WebKitWebView* view, GtkWindow* window) {
-                                     configure_web_view(view, window, hooks);
-                                     m_bridge->attach(view, label);
-                                 }};
+        ViewOptions view_options{
+            m_options.automation, m_options.report_load_finished, m_website_policies.get(),
+            [this, hooks, label = config.label](WebKitWebView* view, GtkWindow* window) {
+                // Before configure_web_view: media requests are answered
+                // here, before its prompt for the other permissions.
+                configure_media_capture(view, m_options.test_hooks ? MockCapture::On : MockCapture::Off);
+                configure_web_view(view, window, hooks);
+                m_bridge->attach(view, label);
+            }};
         auto window =
             MainWindow::create(config, m_context.default_window_icon, m_web_context.get(), view_options,
                                start_uri(config), [this](MainWindow& w) { on_window_destroyed(w); });

@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Fatal.h"
+#include "app/MediaCapture.h"
 #include "app/Variant.h"
 #include "lib/Context.h"
 #include "lib/EmbeddedAssets.h"
@@ -54,6 +55,8 @@ void stop_backend_on_fatal(BackendProcess& backend) {
 }  // namespace
 
 void run(int argc, char** argv) {
+    // First, while the program has one thread: the check forks.
+    provide_video_flip_element();
     // A log line to a closed pipe must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -83,32 +83,21 @@ gboolean on_event(GtkWidget*, GdkEvent* event, gpointer data) {
     return static_cast<ZoomGestureFilter*>(data)->swallows(event);
 }
 
+// In the interface's language. Media capture never gets here (MediaCapture.cpp answers it).
 std::string describe_permission(WebKitPermissionRequest* request) {
-    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        if (webkit_user_media_permission_is_for_display_device(media))
-            return "share your screen";
-        const bool audio = webkit_user_media_permission_is_for_audio_device(media);
-        const bool video = webkit_user_media_permission_is_for_video_device(media);
-        return audio && video ? "use your camera and microphone"
-               : video        ? "use your camera"
-                              : "use your microphone";
-    }
     if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request))
-        return "read the clipboard";
+        return "读取剪贴板";
     if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))
-        return "show notifications";
+        return "显示通知";
     if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
-        return "know your location";
+        return "获取你的位置";
     if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request))
-        return "lock the mouse pointer";
-    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request))
-        return "list your cameras and microphones";
+        return "锁定鼠标指针";
     if (WEBKIT_IS_MEDIA_KEY_SYSTEM_PERMISSION_REQUEST(request))
-        return "play protected media";
+        return "播放受保护的媒体";
     if (WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request))
-        return "use its data on other sites";
-    return "use a protected feature";
+        return "在其他网站上使用它的数据";
+    return "使用受保护的功能";
 }
 
 // Asks the user without blocking the loop; anything but "Allow" denies.
@@ -116,12 +105,12 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     auto* window = static_cast<GtkWindow*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     const std::string question =
-        "The page " + std::string(uri ? uri : "") + " wants to " + describe_permission(request) + ".";
+        "页面 " + std::string(uri ? uri : "") + " 请求" + describe_permission(request) + "。";
     GtkWidget* dialog = gtk_message_dialog_new(
         window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
-                           nullptr);
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "拒绝(_D)", GTK_RESPONSE_REJECT, "允许(_A)",
+                           GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
     g_signal_connect_data(
         dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer p) {

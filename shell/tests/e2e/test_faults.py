@@ -55,13 +55,13 @@ def test_a_launched_backend_dies_of_sigpipe_when_its_output_reader_goes(env, tmp
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
                             env=dict(env, ORVANE_E2E_FAULT="writer", ORVANE_E2E_FAULT_STATUS=str(status)))
     try:
-        # The backend shares the program's standard output: read until it speaks, then go.
+        # The backend shares the program's standard output: read until both have spoken, then go.
+        # The child's first line can come before the program's own.
         lines = []
-        while "tick" not in lines:
+        while "tick" not in lines or LAUNCHED not in lines:
             line = proc.stdout.readline()
             assert line, f"the program's output ended early: {lines}"
             lines.append(line.decode("utf-8", "replace").rstrip("\n"))
-        assert LAUNCHED in lines
         proc.stdout.close()
 
         wait_until(lambda: status.exists() and status.read_text().strip(), 15, "the writer to end")

@@ -317,6 +317,8 @@ describe("the description and import tabs", () => {
 describe("the screen recording", () => {
   class FakeRecorder {
     static last: FakeRecorder;
+    static supported = ["video/webm", "video/mp4"];
+    static isTypeSupported = (type: string) => FakeRecorder.supported.includes(type);
     state: "inactive" | "recording" = "inactive";
     ondataavailable: ((e: { data: Blob }) => void) | null = null;
     onstop: (() => void) | null = null;
@@ -331,7 +333,7 @@ describe("the screen recording", () => {
     }
     stop = vi.fn(() => {
       this.state = "inactive";
-      this.ondataavailable?.({ data: new Blob(["not a webm"], { type: "video/webm" }) });
+      this.ondataavailable?.({ data: new Blob(["not a recording"], { type: this.options.mimeType }) });
       this.onstop?.();
     });
   }
@@ -340,18 +342,24 @@ describe("the screen recording", () => {
   let getDisplayMedia: ReturnType<typeof vi.fn>;
 
   beforeEach(() => {
+    FakeRecorder.supported = ["video/webm", "video/mp4"];
     track = { stop: vi.fn() };
     getDisplayMedia = vi.fn(async () => ({ getTracks: () => [track] }));
     vi.stubGlobal("MediaRecorder", FakeRecorder);
     Object.defineProperty(navigator, "mediaDevices", { value: { getDisplayMedia }, configurable: true });
   });
 
-  it("asks for video with echo-cancelled audio and records plain WebM", async () => {
+  // Chromium records WebM; WebKitGTK only MP4.
+  it.each([
+    [["video/webm", "video/mp4"], "video/webm"],
+    [["video/mp4"], "video/mp4"],
+  ])("asks for video with echo-cancelled audio and records plain %j as %s", async (supported, type) => {
+    FakeRecorder.supported = supported;
     const user = renderScreen();
     await user.click(screen.getByRole("button", { name: "录屏" }));
     expect(await screen.findByText("录制中…")).toBeInTheDocument();
     expect(getDisplayMedia).toHaveBeenCalledWith({ video: true, audio: { echoCancellation: true } });
-    expect(FakeRecorder.last.options).toEqual({ mimeType: "video/webm" });
+    expect(FakeRecorder.last.options).toEqual({ mimeType: type });
     expect(screen.queryByTestId("upload-drop-area")).toBeNull();
   });
 
@@ -363,14 +371,18 @@ describe("the screen recording", () => {
     expect(screen.getByRole("button", { name: "录屏" })).toBeInTheDocument();
   });
 
-  it("returns to the start when the recording cannot be made seekable, with nothing left capturing", async () => {
-    const user = renderScreen();
-    await user.click(screen.getByRole("button", { name: "录屏" }));
-    await user.click(await screen.findByRole("button", { name: "结束录制" }));
-    await waitFor(() => expect(errors()).toEqual([TEXTS.recordingProcessFailed]));
-    expect(screen.getByRole("button", { name: "录屏" })).toBeInTheDocument();
-    expect(track.stop).toHaveBeenCalled();
-  });
+  it.each([[["video/webm"]], [["video/mp4"]]])(
+    "returns to the start when a recording (%j) cannot be made seekable, with nothing left capturing",
+    async (supported) => {
+      FakeRecorder.supported = supported;
+      const user = renderScreen();
+      await user.click(screen.getByRole("button", { name: "录屏" }));
+      await user.click(await screen.findByRole("button", { name: "结束录制" }));
+      await waitFor(() => expect(errors()).toEqual([TEXTS.recordingProcessFailed]));
+      expect(screen.getByRole("button", { name: "录屏" })).toBeInTheDocument();
+      expect(track.stop).toHaveBeenCalled();
+    },
+  );
 
   it("stops the recorder and every capture track when the tab goes away mid-recording", async () => {
     const user = renderScreen();

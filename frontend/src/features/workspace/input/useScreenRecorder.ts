@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import toast from "react-hot-toast";
 import { TEXTS } from "./constants";
-import { blobToDataUrl, makeRecordingSeekable } from "./recording";
+import { blobToDataUrl, makeRecordingSeekable, recordingType, type RecordingType } from "./recording";
 
 export const ScreenRecorderState = {
   INITIAL: "initial",
@@ -12,7 +12,7 @@ export type ScreenRecorderState = (typeof ScreenRecorderState)[keyof typeof Scre
 
 export interface ScreenRecording {
   state: ScreenRecorderState;
-  /** The finished recording, seekable, as a "video/webm" data URL. */
+  /** The finished recording, seekable, as a data URL of the recorded type (WebM or MP4). */
   dataUrl: string | null;
   start: () => Promise<void>;
   stop: () => void;
@@ -32,9 +32,10 @@ function stopCapture(capture: Capture | null) {
 }
 
 /**
- * A screen recording: display capture with echo-cancelled audio into a WebM recorder. Leaving
- * the tab while recording stops the recorder and every capture track, and a recording that cannot
- * be made seekable or read returns to the start instead of hanging in "recording".
+ * A screen recording: display capture with echo-cancelled audio into a WebM recorder (MP4 where
+ * the webview records no WebM). Leaving the tab while recording stops the recorder and every
+ * capture track, and a recording that cannot be made seekable or read returns to the start
+ * instead of hanging in "recording".
  */
 export function useScreenRecorder(): ScreenRecording {
   const [state, setState] = useState<ScreenRecorderState>(ScreenRecorderState.INITIAL);
@@ -51,9 +52,9 @@ export function useScreenRecorder(): ScreenRecording {
     };
   }, []);
 
-  const finish = useCallback(async (chunks: Blob[]) => {
+  const finish = useCallback(async (chunks: Blob[], type: RecordingType) => {
     try {
-      const seekable = await makeRecordingSeekable(new Blob(chunks, { type: "video/webm" }));
+      const seekable = await makeRecordingSeekable(new Blob(chunks, { type }), type);
       const url = await blobToDataUrl(seekable);
       if (!alive.current) return;
       setDataUrl(url);
@@ -73,13 +74,14 @@ export function useScreenRecorder(): ScreenRecording {
         video: true,
         audio: { echoCancellation: true },
       });
-      const recorder = new MediaRecorder(stream, { mimeType: "video/webm" });
+      const type = recordingType((t) => MediaRecorder.isTypeSupported(t));
+      const recorder = new MediaRecorder(stream, { mimeType: type });
       const chunks: Blob[] = [];
       recorder.ondataavailable = (event) => chunks.push(event.data);
       recorder.onstop = () => {
         capture.current?.stream.getTracks().forEach((t) => t.stop());
         capture.current = null;
-        void finish(chunks);
+        void finish(chunks, type);
       };
       recorder.start();
       if (!alive.current) {

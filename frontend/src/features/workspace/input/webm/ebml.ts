@@ -30,6 +30,8 @@ export const ID = {
   SimpleBlock: 0xa3,
   BlockGroup: 0xa0,
   Block: 0xa1,
+  ReferenceBlock: 0xfb,
+  Tags: 0x1254c367,
   Void: 0xec,
 } as const;
 
@@ -43,7 +45,7 @@ const TOP_LEVEL = new Set<number>([
   ID.Cues,
   ID.Cluster,
   0x1043a770, // Chapters
-  0x1254c367, // Tags
+  ID.Tags,
   0x1941a469, // Attachments
 ]);
 
@@ -142,17 +144,39 @@ export function readFloat(bytes: Uint8Array, element: Element): number {
   return 0;
 }
 
-/** A Block's or SimpleBlock's track number and timecode relative to its cluster. */
+/**
+ * A Block's or SimpleBlock's track number, timecode relative to its cluster, and (SimpleBlock
+ * only) its keyframe flag; a Block's keyframe-ness is decided by its BlockGroup.
+ */
 export function readBlockHeader(
   bytes: Uint8Array,
   element: Element,
-): { track: number; relative: number } | null {
+): { track: number; relative: number; keyframe: boolean } | null {
   const track = readVint(bytes, element.dataStart, false);
   if (!track) return null;
   const at = element.dataStart + track.length;
-  if (at + 2 > element.end) return null;
+  if (at + 3 > element.end) return null;
   const raw = (bytes[at] << 8) | bytes[at + 1];
-  return { track: track.value, relative: raw & 0x8000 ? raw - 0x10000 : raw };
+  return {
+    track: track.value,
+    relative: raw & 0x8000 ? raw - 0x10000 : raw,
+    keyframe: (bytes[at + 2] & 0x80) !== 0,
+  };
+}
+
+/** A Void element exactly `length` bytes long (at least 2), its data left as whatever follows. */
+export function voidHeader(length: number): Uint8Array {
+  const sizeLength = Math.min(8, length - 1);
+  const size = length - 1 - sizeLength;
+  const out = new Uint8Array(1 + sizeLength);
+  out[0] = ID.Void;
+  let v = size;
+  for (let i = sizeLength; i >= 1; i--) {
+    out[i] = v % 256;
+    v = Math.floor(v / 256);
+  }
+  out[1] |= 0x80 >> (sizeLength - 1);
+  return out;
 }
 
 // --- Writing -----------------------------------------------------------------------------------

@@ -1,13 +1,25 @@
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { children, concat, element, ID, idBytes, readUint, uintElement, UNKNOWN_SIZE } from "./ebml";
+import {
+  children,
+  concat,
+  element,
+  ID,
+  idBytes,
+  readBlockHeader,
+  readUint,
+  uintElement,
+  UNKNOWN_SIZE,
+  type Element,
+} from "./ebml";
 import { CONVERGENCE_ERROR, layoutUntilStable, makeSeekable } from "./makeSeekable";
 
 // Live-mode WebM from Debian's ffmpeg has what the browser's recorder gives: a Segment and clusters
-// of unknown size, no Duration, no SeekHead, no Cues.
+// of unknown size, no Duration, no SeekHead, no Cues. A keyframe every 1.2 s and a cluster every
+// 0.6 s: some clusters start with a keyframe, some do not.
 const SECONDS = 3;
 const FPS = 10;
 const FIXTURES = {
@@ -36,7 +48,7 @@ function makeFixture(name: keyof typeof FIXTURES): Uint8Array {
   execFileSync("ffmpeg", [
     ...["-v", "error", "-y", "-f", "lavfi", "-i", `testsrc=size=160x120:rate=${FPS}`],
     ...(withAudio ? ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"] : []),
-    ...["-t", String(SECONDS), ...codecArgs, "-b:v", "100k"],
+    ...["-t", String(SECONDS), ...codecArgs, "-b:v", "100k", "-g", "12"],
     ...["-live", "1", "-cluster_time_limit", "500", "-f", "webm", file],
   ]);
   return new Uint8Array(readFileSync(file));
@@ -78,9 +90,48 @@ function seekEntries(bytes: Uint8Array, seekHead: { dataStart: number; end: numb
   });
 }
 
+/** The cluster's first block of the video track (track type 1): its time and whether it is a keyframe. */
+function firstVideoBlock(bytes: Uint8Array, cluster: Element) {
+  const { kids } = segmentOf(bytes);
+  const tracks = kids.find((k) => k.id === ID.Tracks)!;
+  const video = children(bytes, tracks.dataStart, tracks.end)
+    .map((entry) => children(bytes, entry.dataStart, entry.end))
+    .find(
+      (fields) =>
+        readUint(
+          bytes,
+          fields.find((f) => f.id === ID.TrackType)!,
+        ) === 1,
+    )!;
+  const videoTrack = readUint(
+    bytes,
+    video.find((f) => f.id === ID.TrackNumber)!,
+  );
+  const fields = children(bytes, cluster.dataStart, cluster.end);
+  const timecode = readUint(
+    bytes,
+    fields.find((f) => f.id === ID.Timecode)!,
+  );
+  for (const field of fields) {
+    if (field.id === ID.SimpleBlock) {
+      const block = readBlockHeader(bytes, field)!;
+      if (block.track === videoTrack) return { time: timecode + block.relative, keyframe: block.keyframe };
+    } else if (field.id === ID.BlockGroup) {
+      const inner = children(bytes, field.dataStart, field.end);
+      const block = readBlockHeader(
+        bytes,
+        inner.find((f) => f.id === ID.Block)!,
+      )!;
+      if (block.track === videoTrack)
+        return { time: timecode + block.relative, keyframe: !inner.some((f) => f.id === ID.ReferenceBlock) };
+    }
+  }
+  return undefined;
+}
+
 const output = (bytes: Uint8Array) => {
   const result = makeSeekable(bytes);
-  return { ...result, bytes: concat([result.head, result.media]) };
+  return { ...result, bytes: concat([result.head, ...result.media]) };
 };
 
 beforeAll(() => {
@@ -103,7 +154,7 @@ describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", { timeout
     expect(videoFrames(bytes)).toBe(String(SECONDS * FPS));
   });
 
-  it("has a SeekHead pointing at Info, Tracks and Cues, and one CuePoint per cluster at that cluster", () => {
+  it("has a SeekHead pointing at Info, Tracks and Cues, and a CuePoint at each cluster that starts with a keyframe", () => {
     const { bytes } = output(input());
     const { segment, kids } = segmentOf(bytes);
     expect(kids.slice(0, 4).map((k) => k.id)).toEqual([ID.SeekHead, ID.Info, ID.Tracks, ID.Cues]);
@@ -127,11 +178,15 @@ describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", { timeout
         children(bytes, positions.dataStart, positions.end).find((e) => e.id === ID.CueClusterPosition)!,
       );
     });
-    expect(cuePositions.map((p) => segment.dataStart + p)).toEqual(clusters.map((c) => c.start));
+    const keyed = clusters.filter((c) => firstVideoBlock(bytes, c)?.keyframe);
+    expect(keyed.length).toBeGreaterThan(1);
+    expect(keyed.length).toBeLessThan(clusters.length);
+    expect(cuePositions.map((p) => segment.dataStart + p)).toEqual(keyed.map((c) => c.start));
   });
 
   it("copies the media after the head byte for byte, drops DefaultDuration, and lets players seek", () => {
-    const { head, media, bytes } = output(input());
+    const { head, bytes, ...result } = output(input());
+    const media = concat(result.media);
     const firstCluster = segmentOf(input()).kids.find((k) => k.id === ID.Cluster)!;
     expect(Buffer.from(media).equals(Buffer.from(input().subarray(firstCluster.start)))).toBe(true);
     expect(Buffer.from(bytes.subarray(head.length)).equals(Buffer.from(media))).toBe(true);
@@ -153,8 +208,8 @@ describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", { timeout
           }
         ).packets[0].pts_time,
       );
-    expect(firstPacketFrom2s(input())).toBeLessThan(0.5);
-    expect(firstPacketFrom2s(bytes)).toBeGreaterThanOrEqual(1.5);
+    // The keyframe before 2 s is at 1.2 s: the seek lands there, never on a frame it cannot decode.
+    expect(firstPacketFrom2s(bytes)).toBeCloseTo(1.2, 1);
   });
 });
 
@@ -180,5 +235,96 @@ describe("edge cases of the rewrite", () => {
 
   it("refuses bytes that are no WebM", () => {
     expect(() => makeSeekable(new Uint8Array([1, 2, 3]))).toThrow();
+  });
+});
+
+// Recordings the project did not write: ffmpeg's own files (written to a file: Duration, SeekHead,
+// Cues behind the clusters; piped: none of these), and Chromium's recorder (recorded once, with
+// a timeslice and without; the latter ends in Cues).
+describe("recordings made outside the project, made seekable", { timeout: 60_000 }, () => {
+  const RECORDINGS = join(__dirname, "..", "__tests__", "recordings");
+  const outside = new Map<string, Uint8Array>();
+  const FFMPEG = [
+    ...["-v", "error", "-y", "-f", "lavfi", "-i", `testsrc=size=160x120:rate=${FPS}`],
+    ...["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", String(SECONDS)],
+    ...["-c:v", "libvpx", "-b:v", "100k", "-g", "12", "-c:a", "libopus", "-cluster_time_limit", "500"],
+  ];
+
+  beforeAll(() => {
+    const written = join(dir, "written.webm");
+    execFileSync("ffmpeg", [...FFMPEG, "-f", "webm", written]);
+    outside.set("ffmpeg, written to a file", new Uint8Array(readFileSync(written)));
+    const piped = execFileSync("ffmpeg", [...FFMPEG, "-f", "webm", "pipe:1"], { maxBuffer: 1 << 24 });
+    outside.set("ffmpeg, piped", new Uint8Array(piped));
+    for (const [name, file] of [
+      ["Chromium, with a timeslice", "chromium-webm-timeslice.webm"],
+      ["Chromium, without a timeslice", "chromium-webm-whole.webm"],
+    ])
+      outside.set(name, new Uint8Array(readFileSync(join(RECORDINGS, file))));
+  }, 60_000);
+
+  const cuesOf = (bytes: Uint8Array, cues: Element) =>
+    children(bytes, cues.dataStart, cues.end).map((point) => {
+      const fields = children(bytes, point.dataStart, point.end);
+      const positions = fields.find((e) => e.id === ID.CueTrackPositions)!;
+      const position = children(bytes, positions.dataStart, positions.end).find(
+        (e) => e.id === ID.CueClusterPosition,
+      )!;
+      return {
+        time: readUint(
+          bytes,
+          fields.find((e) => e.id === ID.CueTime)!,
+        ),
+        position: readUint(bytes, position),
+      };
+    });
+
+  const decodeErrors = (bytes: Uint8Array, ...before: string[]) => {
+    const path = join(dir, "decode.webm");
+    writeFileSync(path, bytes);
+    return spawnSync("ffmpeg", ["-v", "error", ...before, "-i", path, "-f", "null", "-"], {
+      encoding: "utf8",
+    }).stderr;
+  };
+
+  it.each([
+    "ffmpeg, written to a file",
+    "ffmpeg, piped",
+    "Chromium, with a timeslice",
+    "Chromium, without a timeslice",
+  ])("%s: one Cues, every cue on a cluster that starts with a keyframe, Tags kept, clean seeks", (name) => {
+    const input = outside.get(name)!;
+    const { bytes, head } = output(input);
+    const { segment, kids } = segmentOf(bytes);
+
+    const cues = kids.filter((k) => k.id === ID.Cues);
+    expect(cues).toHaveLength(1);
+    const clusters = kids.filter((k) => k.id === ID.Cluster);
+    const keyed = clusters.filter((c) => firstVideoBlock(bytes, c)?.keyframe);
+    const points = cuesOf(bytes, cues[0]);
+    expect(points.map((p) => segment.dataStart + p.position)).toEqual(keyed.map((c) => c.start));
+    expect(points.map((p) => p.time)).toEqual(keyed.map((c) => firstVideoBlock(bytes, c)!.time));
+
+    const tagsOf = (b: Uint8Array) =>
+      segmentOf(b)
+        .kids.filter((k) => k.id === ID.Tags)
+        .map((t) => Buffer.from(b.subarray(t.start, t.end)).toString("hex"));
+    expect(tagsOf(bytes)).toEqual(tagsOf(input));
+    expect(Buffer.from(head).includes(Buffer.from(idBytes(ID.Tags)))).toBe(tagsOf(input).length > 0);
+
+    const duration = Number(probedDuration(bytes));
+    expect(duration).toBeGreaterThan(2);
+    expect(duration).toBeLessThan(10);
+    expect(decodeErrors(bytes)).toBe("");
+    expect(decodeErrors(bytes, "-ss", (duration * 0.6).toFixed(3))).toBe("");
+  });
+
+  it("finds the ffmpeg and Chromium inputs as they are: Tags before the clusters, Cues behind them", () => {
+    const ids = (name: string) => segmentOf(outside.get(name)!).kids.map((k) => k.id);
+    const tail = (name: string) => ids(name).slice(ids(name).indexOf(ID.Cluster));
+    expect(ids("ffmpeg, piped").slice(0, ids("ffmpeg, piped").indexOf(ID.Cluster))).toContain(ID.Tags);
+    expect(tail("ffmpeg, written to a file")).toContain(ID.Cues);
+    expect(tail("Chromium, without a timeslice")).toContain(ID.Cues);
+    expect(ids("Chromium, with a timeslice")).not.toContain(ID.Cues);
   });
 });

@@ -9,13 +9,16 @@ import {
   readUint,
   uintElement,
   UNKNOWN_SIZE,
+  voidHeader,
   type Element,
 } from "./ebml";
 
 /**
  * Recordings come out of the browser's recorder as a live stream: no duration, no index. This
  * rewrites the metadata in front of the first cluster so that players know the length and can seek;
- * the recorded media after it is never touched.
+ * the recorded media after it is never touched. A cue goes only where a cluster's video starts
+ * with a keyframe (a seek that lands elsewhere cannot decode), and an index the recorder already
+ * wrote behind the clusters is blanked, so the Segment holds one Cues: ours.
  */
 
 export const CONVERGENCE_ERROR = "Failed to converge to a stable metadata size";
@@ -36,6 +39,10 @@ export interface RecordingFacts {
   infoChildren: Uint8Array[];
   /** Tracks as read, with DefaultDuration dropped. */
   tracks: Uint8Array;
+  /** Tags of the old head, kept after the new head's Cues. */
+  tags: Uint8Array[];
+  /** Cues and SeekHeads behind the first cluster: they point into the old layout. */
+  staleIndexes: Element[];
   cues: Cue[];
   /** In TimecodeScale units. */
   duration: number;
@@ -52,8 +59,11 @@ interface TrackFacts {
 /** The rewritten recording: a new head followed by the input's bytes from its first cluster on. */
 export interface SeekableRecording {
   head: Uint8Array;
-  /** A view of the input, not a copy. */
-  media: Uint8Array;
+  /**
+   * The input from its first cluster on, as views of it (not copies); an old index in it is
+   * turned into a Void element of the same size by a new header in front of its bytes.
+   */
+  media: Uint8Array[];
   duration: number;
   cueCount: number;
 }
@@ -63,10 +73,22 @@ export function makeSeekable(bytes: Uint8Array): SeekableRecording {
   const head = layoutUntilStable((previousSize) => layoutHead(facts, previousSize));
   return {
     head,
-    media: bytes.subarray(facts.headEnd),
+    media: mediaParts(bytes, facts),
     duration: facts.duration,
     cueCount: facts.cues.length,
   };
+}
+
+function mediaParts(bytes: Uint8Array, facts: RecordingFacts): Uint8Array[] {
+  const parts: Uint8Array[] = [];
+  let at = facts.headEnd;
+  for (const stale of facts.staleIndexes) {
+    const blank = voidHeader(stale.end - stale.start);
+    parts.push(bytes.subarray(at, stale.start), blank);
+    at = stale.start + blank.length;
+  }
+  parts.push(bytes.subarray(at));
+  return parts;
 }
 
 /**
@@ -93,6 +115,8 @@ export function readRecording(bytes: Uint8Array): RecordingFacts {
   let tracks: Element | undefined;
   let headEnd = segment.end;
   const clusters: Element[] = [];
+  const tags: Uint8Array[] = [];
+  const staleIndexes: Element[] = [];
   for (const child of children(bytes, segment.dataStart, segment.end)) {
     if (child.id === ID.Cluster) {
       if (clusters.length === 0) headEnd = child.start;
@@ -100,6 +124,9 @@ export function readRecording(bytes: Uint8Array): RecordingFacts {
     } else if (clusters.length === 0) {
       if (child.id === ID.Info) info ??= child;
       if (child.id === ID.Tracks) tracks ??= child;
+      if (child.id === ID.Tags) tags.push(bytes.slice(child.start, child.end));
+    } else if ((child.id === ID.Cues || child.id === ID.SeekHead) && child.end - child.start >= 2) {
+      staleIndexes.push(child);
     }
   }
 
@@ -110,15 +137,14 @@ export function readRecording(bytes: Uint8Array): RecordingFacts {
 
   const video = trackList.entries.find((t) => t.type === 1);
   const audio = trackList.entries.find((t) => t.type === 2);
-  const timeline = readTimeline(bytes, clusters, {
-    preferred: (video ?? audio)?.number,
-    other: video ? audio?.number : undefined,
-  });
+  const timeline = readTimeline(bytes, clusters, (video ?? audio)?.number, video !== undefined);
 
   return {
     ebmlHeader: bytes.slice(header.start, header.end),
     infoChildren: infoKids.filter((e) => e.id !== ID.Duration).map((e) => bytes.slice(e.start, e.end)),
     tracks: trackList.encoded,
+    tags,
+    staleIndexes,
     cues: timeline.cues,
     duration: durationOf(timeline.blockTimes, video, audio, scale),
     headEnd,
@@ -148,23 +174,36 @@ function readTracks(bytes: Uint8Array, tracks: Element): { entries: TrackFacts[]
   return { entries, encoded: element(ID.Tracks, ...parts) };
 }
 
-/** Absolute block times per track, and one cue per cluster at its first block of the cue track. */
+interface BlockFacts {
+  track: number;
+  relative: number;
+  keyframe: boolean;
+}
+
+/**
+ * Absolute block times per track, and a cue for each cluster whose first block of the cue track
+ * can start decoding: for video only a keyframe (audio blocks all can).
+ */
 function readTimeline(
   bytes: Uint8Array,
   clusters: readonly Element[],
-  cueTrack: { preferred?: number; other?: number },
+  cueTrack: number | undefined,
+  keyframesOnly: boolean,
 ) {
   const blockTimes = new Map<number, number[]>();
   const cues: Cue[] = [];
   for (const cluster of clusters) {
     let timecode = 0;
-    const blocks: Array<{ track: number; relative: number }> = [];
+    const blocks: BlockFacts[] = [];
     for (const child of children(bytes, cluster.dataStart, cluster.end)) {
       if (child.id === ID.Timecode) timecode = readUint(bytes, child);
       else if (child.id === ID.SimpleBlock) pushBlock(bytes, child, blocks);
       else if (child.id === ID.BlockGroup) {
-        const block = children(bytes, child.dataStart, child.end).find((e) => e.id === ID.Block);
-        if (block) pushBlock(bytes, block, blocks);
+        const fields = children(bytes, child.dataStart, child.end);
+        const block = fields.find((e) => e.id === ID.Block);
+        // A Block is a keyframe when its group refers to no other block.
+        const keyframe = !fields.some((e) => e.id === ID.ReferenceBlock);
+        if (block) pushBlock(bytes, block, blocks, keyframe);
       }
     }
     for (const { track, relative } of blocks) {
@@ -172,11 +211,8 @@ function readTimeline(
       times.push(timecode + relative);
       blockTimes.set(track, times);
     }
-    // A cluster without a block of the cue track (audio running past the last frame) is still
-    // indexed, at its first block of the other track, so every cluster has its cue.
-    const first =
-      blocks.find((b) => b.track === cueTrack.preferred) ?? blocks.find((b) => b.track === cueTrack.other);
-    if (first)
+    const first = blocks.find((b) => b.track === cueTrack);
+    if (first && (first.keyframe || !keyframesOnly))
       cues.push({
         track: first.track,
         time: Math.max(0, timecode + first.relative),
@@ -186,9 +222,9 @@ function readTimeline(
   return { blockTimes, cues };
 }
 
-function pushBlock(bytes: Uint8Array, block: Element, into: Array<{ track: number; relative: number }>) {
+function pushBlock(bytes: Uint8Array, block: Element, into: BlockFacts[], keyframe?: boolean) {
   const header = readBlockHeader(bytes, block);
-  if (header) into.push(header);
+  if (header) into.push({ ...header, keyframe: keyframe ?? header.keyframe });
 }
 
 /**
@@ -220,7 +256,7 @@ function durationOf(
 
 /**
  * One layout of the head, assuming the head is `previousSize` bytes long: EBML header, a Segment of
- * unknown size, SeekHead, Info (Duration first), Tracks, Cues.
+ * unknown size, SeekHead, Info (Duration first), Tracks, Cues, and the old head's Tags.
  */
 export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Array {
   const segmentHeader = concat([idBytes(ID.Segment), UNKNOWN_SIZE]);
@@ -258,7 +294,7 @@ export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Ar
     seekHead = next;
     if (settled) break;
   }
-  return concat([facts.ebmlHeader, segmentHeader, seekHead, info, facts.tracks, cues]);
+  return concat([facts.ebmlHeader, segmentHeader, seekHead, info, facts.tracks, cues, ...facts.tags]);
 }
 
 function seek(id: number, position: number): Uint8Array {
