@@ -210,9 +210,9 @@ def main():
 
     all_layers = layers()
     if args.layers:
-        spec = importlib.util.spec_from_file_location("other_layers", args.layers)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        found = importlib.util.spec_from_file_location("other_layers", args.layers)
+        module = importlib.util.module_from_spec(found)
+        found.loader.exec_module(module)
         all_layers = module.layers()
     if args.list:
         for layer in all_layers:
