@@ -45,9 +45,10 @@ $(SHELL_BUILD)/CMakeCache.txt: $(CONFIGURE_STAMP) | $(DIST_STAMP)
 	cmake -S shell -B $(SHELL_BUILD) $(CONFIGURE_ARGS)
 	@touch $@
 
-# The program and the interface it embeds; no test programs.
+# The program, the interface it embeds and the loopback server of that interface (the README's
+# road to the console and the evaluation pages); no test programs.
 build: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt
-	cmake --build $(SHELL_BUILD) -j $(JOBS) --target orvane-ai
+	cmake --build $(SHELL_BUILD) -j $(JOBS) --target orvane-ai orvane-asset-server
 
 # Everything: the program, its test and bench builds, the test tools.
 shell: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt

@@ -115,3 +115,25 @@ test("uploads over 2 MB and files that are no picture are refused with the servi
   await expect(page.getByRole("status")).toHaveText("仅支持 PNG、JPEG、GIF、WebP、SVG 或 ICO 图片");
   await expect(panel(page).getByText("内置图标：image")).toBeVisible();
 });
+
+test("at 1024 px, the narrowest width the console is made for, the canvas stays readable", async ({
+  page,
+}) => {
+  await page.setViewportSize({ width: 1024, height: 768 });
+  await openConsole(page);
+  const box = async (locator: ReturnType<Page["locator"]>) => (await locator.boundingBox())!;
+  expect((await box(canvas(page))).width).toBeGreaterThanOrEqual(700);
+
+  const card = canvas(page).getByRole("article").filter({ hasText: "Orvane 图片转代码" });
+  const description = card.locator("[data-edit-region=tool-description]");
+  expect((await box(description)).width).toBeGreaterThanOrEqual(240);
+  // One line each: the wordmark and the login link in the header.
+  const header = canvas(page).getByRole("region", { name: "首页顶栏" });
+  for (const part of [
+    header.getByText("Orvane", { exact: false }).first(),
+    header.getByRole("button", { name: "登录", exact: true }),
+  ])
+    expect((await box(part)).height).toBeLessThan(32);
+  const width = await canvas(page).evaluate((el) => el.scrollWidth - el.clientWidth);
+  expect(width).toBe(0);
+});

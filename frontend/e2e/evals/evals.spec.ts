@@ -40,7 +40,14 @@ test("a run over an eval set attaches to the session; its agent run opens with a
   await page.getByRole("link", { name: "Sessions" }).click();
   await expect(page.getByTestId("matrix-cell")).toHaveCount(3);
   await expect(page.getByTestId("model-column")).toHaveCount(1);
-  await page.getByTestId("matrix-cell").first().getByRole("button").first().click();
+  // The captured HTML is offered under the pointer only.
+  const cell = page.getByTestId("matrix-cell").first();
+  const captured = cell.getByRole("link", { name: "Open captured HTML" });
+  await page.mouse.move(0, 0);
+  await expect(captured).toHaveCSS("opacity", "0");
+  await cell.hover();
+  await expect(captured).toHaveCSS("opacity", "1");
+  await cell.getByRole("button").first().click();
 
   await expect(page).toHaveURL(/\/evals\/agent-runs\?run=/);
   await expect(page.getByTestId("timeline-step")).toHaveCount(1);
@@ -202,4 +209,45 @@ test("a picture of a run's timeline opens in the viewer: zoom, fit, step and clo
   await expect(viewer).toBeVisible();
   await page.mouse.click(40, 40);
   await expect(viewer).toHaveCount(0);
+});
+
+test("one long unbroken line in a tool's call wraps inside the detail column", async ({ page }) => {
+  const long = "x".repeat(2000);
+  const run = {
+    run_id: "r-long",
+    generation_id: "g1",
+    entry_point: "create",
+    variant_index: 0,
+    model: "gpt-4.1-stub",
+    status: "completed",
+    created_at: "2026-01-01T00:00:00Z",
+    total_cost_usd: 0.01,
+    total_duration_ms: 1000,
+  };
+  const tool = (id: string, name: string, args: unknown, summary: unknown) => [
+    { type: "tool_call_start", step: 1, tool_event_id: id, name, arguments: args },
+    { type: "tool_call_end", step: 1, tool_event_id: id, name, ok: true, duration_ms: 5, summary },
+  ];
+  const events = [
+    { type: "llm_call_start", step: 1, api_model_name: "m" },
+    ...tool("t1", "edit_file", { path: long }, { edits: [{ old_text: long, new_text: long, replaced: 1 }] }),
+    ...tool("t2", "lookup", { query: long }, { answer: long }),
+    ...tool("t3", "create_file", { path: `/${long}`, content: `<p>${long}</p>` }, {}),
+    ...tool("t4", "save_assets", { q: long }, { error: long }),
+  ];
+  await page.route(/127\.0\.0\.1:7001\/agent-runs(\?.*)?$/, (route) =>
+    route.fulfill({ json: { runs: [run], total_size_bytes: 1, runs_directory: "/runs" } }),
+  );
+  await page.route(/127\.0\.0\.1:7001\/agent-runs\/r-long(\?.*)?$/, (route) =>
+    route.fulfill({ json: { run, events } }),
+  );
+  await page.goto("/evals/agent-runs?run=r-long");
+  await expect(page.getByTestId("timeline-step")).toHaveCount(1);
+  for (const details of await page.getByTestId("run-detail").locator("details").all())
+    await details.evaluate((el: HTMLDetailsElement) => (el.open = true));
+  await expect(page.getByText("Replaced 1 time")).toBeVisible();
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  expect(width).toBeLessThanOrEqual(1440);
+  const open = await page.getByRole("link", { name: "Open HTML" }).boundingBox();
+  expect(open!.x + open!.width).toBeLessThanOrEqual(1440);
 });

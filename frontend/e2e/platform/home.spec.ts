@@ -1,4 +1,4 @@
-import { expect, test, type PlatformControl, TINY_PNG } from "../fixtures";
+import { expect, test, TEST_SETTINGS, type PlatformControl, TINY_PNG } from "../fixtures";
 
 const OPERATOR = "13800000000";
 
@@ -184,4 +184,30 @@ test("a hostile configuration changes nothing and runs nothing", async ({ page, 
   expect(await page.evaluate(() => (window as { __hit?: number }).__hit)).toBeUndefined();
   expect(dialogs).toEqual([]);
   expect(requests.filter((url) => url.includes("evil.example") || url.startsWith("javascript:"))).toEqual([]);
+});
+
+test("the login dialog over the home keeps the home's light look after the generator set the dark theme", async ({
+  page,
+  storage,
+}) => {
+  await storage.seed({ setting: TEST_SETTINGS, "app-theme": JSON.stringify("dark") });
+  await page.goto("/tools/pictoloom");
+  await expect(page.locator("html")).toHaveClass(/\bdark\b/);
+  // The router's own navigation, so the class the generator left stays on.
+  await page.evaluate(() => {
+    history.pushState({}, "", "/");
+    dispatchEvent(new PopStateEvent("popstate"));
+  });
+  await page.getByRole("button", { name: "登录", exact: true }).first().click();
+  const dialog = page.getByRole("dialog", { name: "登录 / 注册" });
+  await expect(dialog).toBeVisible();
+  const look = (selector: string, property: "backgroundColor" | "color") =>
+    dialog
+      .locator(selector)
+      .first()
+      .evaluate((el, p) => getComputedStyle(el)[p], property);
+  expect(await dialog.evaluate((el) => getComputedStyle(el).backgroundColor)).toBe("rgb(255, 255, 255)");
+  expect(await dialog.evaluate((el) => getComputedStyle(el).color)).toBe("rgb(39, 39, 42)");
+  expect(await look("input", "backgroundColor")).not.toBe("rgb(39, 39, 42)");
+  await expect(page.locator("html")).toHaveClass(/\bdark\b/);
 });

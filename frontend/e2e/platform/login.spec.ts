@@ -70,3 +70,22 @@ test("a refused code shows the service's message and keeps the dialog open", asy
   // Still logged out; the open dialog hides the page from the accessibility tree.
   await expect(page.locator("header").getByText("登录", { exact: true })).toBeVisible();
 });
+
+test("a login and a logout in one page of the origin show in the other page beside it", async ({
+  page,
+  accountStrip,
+}) => {
+  const beside = await page.context().newPage();
+  await beside.goto("/");
+  await expect(beside.getByRole("button", { name: "登录", exact: true }).first()).toBeVisible();
+  await page.goto("/help");
+
+  await accountStrip.logInWithSms("13912340007");
+  await expect(beside.getByRole("button", { name: "登录", exact: true })).toHaveCount(0);
+  await expect(beside.getByText("0007").first()).toBeVisible();
+
+  await page.getByRole("banner").getByRole("button", { name: "退出" }).click();
+  await expect(beside.getByRole("button", { name: "登录", exact: true }).first()).toBeVisible();
+  await expect(beside.getByText("0007")).toHaveCount(0);
+  await beside.close();
+});

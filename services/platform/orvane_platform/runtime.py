@@ -25,7 +25,8 @@ class Fault:
     times: int | None = None  # None: until cleared
 
     def matches(self, method: str, path: str) -> bool:
-        if self.method not in ("*", method):
+        # A browser's preflight must not use up a fault meant for the request it announces.
+        if self.method != method and (self.method != "*" or method == "OPTIONS"):
             return False
         if self.path.endswith("*"):
             return path.startswith(self.path[:-1])

@@ -79,6 +79,16 @@ def test_fault_scope_count_and_clearing(srv):
     assert srv.call("GET", "/api/user/status", token=token).status == 200
 
 
+@pytest.mark.parametrize("method, preflight", [(None, 204), ("GET", 204), ("OPTIONS", 503)])
+def test_a_counted_fault_is_kept_for_the_real_request_past_the_preflight(srv, method, preflight):
+    fault(srv, path="/api/pricing", status=503, times=1, **({"method": method} if method else {}))
+    preflight_headers = {**ORIGIN, "Access-Control-Request-Method": "GET"}
+    assert srv.call("OPTIONS", "/api/pricing", headers=preflight_headers).status == preflight
+    real = srv.call("GET", "/api/pricing", headers=ORIGIN).status
+    assert real == (200 if method == "OPTIONS" else 503)
+    assert srv.call("GET", "/api/pricing").status == 200  # used up by the one it was meant for
+
+
 def test_delay_fault_delays_the_real_answer(srv):
     fault(srv, path="/api/pricing", delay_ms=300)
     started = time.monotonic()

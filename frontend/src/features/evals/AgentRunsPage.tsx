@@ -196,7 +196,7 @@ export function AgentRunsPage() {
 
   return (
     <EvalsPage title="Agent Runs">
-      <div className="grid grid-cols-[320px_1fr] gap-4 text-sm">
+      <div className="grid grid-cols-[320px_minmax(0,1fr)] gap-4 text-sm">
         <aside data-testid="run-list">
           <div className="mb-2 flex flex-wrap items-center gap-2">
             <code className="text-xs">{data?.runs_directory}</code>
@@ -263,7 +263,10 @@ export function AgentRunsPage() {
             </>
           )}
         </aside>
-        <section className="rounded border bg-white p-3" data-testid="run-detail">
+        <section
+          className="min-w-0 rounded border bg-white p-3 [overflow-wrap:anywhere]"
+          data-testid="run-detail"
+        >
           {!openId ? (
             <p>Select a run to inspect it.</p>
           ) : loadingRun ? (

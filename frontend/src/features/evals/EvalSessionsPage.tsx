@@ -137,7 +137,8 @@ export function EvalSessionsPage() {
         const pick = sessionsResult.value.find((s) => s.is_active) ?? sessionsResult.value[0];
         if (pick) openSession(pick.session_id);
       }
-      const failed = setsResult.status === "rejected" || sessionsResult.status === "rejected";
+      // One answer is enough to know the backend is up; the other list is asked again as it is used.
+      const failed = setsResult.status === "rejected" && sessionsResult.status === "rejected";
       setUnreachable(failed);
       if (failed) timer = window.setTimeout(attempt, RETRY_MS);
     };
@@ -178,11 +179,14 @@ export function EvalSessionsPage() {
   async function activate(id: string) {
     try {
       await evalsRequest(`/eval-sessions/${enc(id)}/activate`, { method: "POST" });
-      toast.success("Session activated.");
-      await loadSessions();
     } catch {
       toast.error("Failed to activate session.");
+      return;
     }
+    toast.success("Session activated.");
+    // The activation is done even when the list cannot be read again: show what is known.
+    setSessions((list) => list?.map((s) => ({ ...s, is_active: s.session_id === id })) ?? list);
+    await loadSessions().catch(() => undefined);
   }
 
   async function reorder(target: string) {
@@ -373,7 +377,7 @@ export function EvalSessionsPage() {
                             );
                           const [first, ...older] = runs;
                           return (
-                            <td key={m} className="border p-1" data-testid="matrix-cell">
+                            <td key={m} className="group border p-1" data-testid="matrix-cell">
                               <button
                                 type="button"
                                 title={`${first.status} ${formatTime(first.created_at)}`}
@@ -390,7 +394,7 @@ export function EvalSessionsPage() {
                                 href={runOutputUrl(first.run_id)}
                                 target="_blank"
                                 rel="noopener noreferrer"
-                                className="text-xs text-blue-700"
+                                className="text-xs text-blue-700 opacity-0 focus:opacity-100 group-hover:opacity-100"
                               >
                                 Open captured HTML
                               </a>

@@ -14,7 +14,7 @@ const cards: Array<[string, string, string]> = [
 
 export function EvalsHomePage() {
   return (
-    <div className="min-h-screen bg-gray-50 p-6 text-gray-900" style={{ colorScheme: "light" }}>
+    <main className="min-h-screen bg-gray-50 p-6 text-gray-900" style={{ colorScheme: "light" }}>
       <div className="mb-6 flex items-center">
         <h1 className="text-2xl font-bold">Evals Dashboard</h1>
         <Link to={paths.home} className="ml-auto text-gray-600 hover:underline">
@@ -29,6 +29,6 @@ export function EvalsHomePage() {
           </Link>
         ))}
       </div>
-    </div>
+    </main>
   );
 }

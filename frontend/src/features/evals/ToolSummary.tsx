@@ -52,7 +52,7 @@ export function ToolSummary({ tool }: { tool: ToolEntry }) {
       <div>
         <p className="text-red-700">Error</p>
         <p>{summary.error}</p>
-        <pre className="text-xs">{json2(args)}</pre>
+        <pre className="whitespace-pre-wrap text-xs">{json2(args)}</pre>
       </div>
     );
   }
@@ -80,9 +80,9 @@ export function ToolSummary({ tool }: { tool: ToolEntry }) {
             <div key={i}>
               <p>Edit {i + 1}</p>
               <p>Old</p>
-              <pre className="text-xs">{String(e.old_text ?? "")}</pre>
+              <pre className="whitespace-pre-wrap text-xs">{String(e.old_text ?? "")}</pre>
               <p>New</p>
-              <pre className="text-xs">{String(e.new_text ?? "")}</pre>
+              <pre className="whitespace-pre-wrap text-xs">{String(e.new_text ?? "")}</pre>
               <p>Replaced {plural(Number(e.replaced ?? 0), "time")}</p>
             </div>
           ))}
@@ -181,9 +181,9 @@ export function ToolSummary({ tool }: { tool: ToolEntry }) {
   return (
     <div>
       <p>Input</p>
-      <pre className="text-xs">{json2(args, 2000)}</pre>
+      <pre className="whitespace-pre-wrap text-xs">{json2(args, 2000)}</pre>
       <p>Output</p>
-      <pre className="text-xs">{json2(tool.end?.result ?? tool.end?.summary, 2000)}</pre>
+      <pre className="whitespace-pre-wrap text-xs">{json2(tool.end?.result ?? tool.end?.summary, 2000)}</pre>
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { TestRouter } from "@/test/TestRouter";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -160,14 +160,51 @@ describe("EvalSessionsPage against a backend that is down or refuses", () => {
     }
   });
 
+  it("stops retrying once one of the two lists answers", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      const api = stubFetch({
+        "GET /eval-sets": () => unreachable(),
+        "GET /eval-sessions": { sessions: [session] },
+        "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
+      });
+      render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+      expect(await screen.findAllByTestId("model-column")).toHaveLength(2);
+      await act(() => vi.advanceTimersByTimeAsync(3 * 2500));
+      expect(api.paths().filter((p) => p === "GET /eval-sets")).toHaveLength(1);
+      expect(screen.queryByText("Backend unreachable — retrying…")).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it.each([
-    ["succeeds", 200, { success: ["Session activated."], error: [] }, 2],
-    ["fails", 500, { success: [], error: ["Failed to activate session."] }, 1],
-  ])("activating a session that %s", async (_, status, shown, listed) => {
+    ["succeeds", 200, 200, { success: ["Session activated."], error: [] }, 2],
+    [
+      "succeeds while the list cannot be read again",
+      200,
+      500,
+      { success: ["Session activated."], error: [] },
+      2,
+    ],
+    ["fails", 500, 200, { success: [], error: ["Failed to activate session."] }, 1],
+  ])("activating a session that %s", async (_, status, relist, shown, listed) => {
     const user = userEvent.setup();
+    let lists = 0;
     const api = stubFetch({
       "GET /eval-sets": [],
-      "GET /eval-sessions": { sessions: [session, second] },
+      "GET /eval-sessions": () =>
+        lists++ === 0 || relist === 200
+          ? json({
+              sessions:
+                status === 200 && lists > 1
+                  ? [
+                      { ...session, is_active: false },
+                      { ...second, is_active: true },
+                    ]
+                  : [session, second],
+            })
+          : json({ detail: "down" }, relist),
       "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
       "POST /eval-sessions/s2/activate": () => json(status === 200 ? { ok: true } : { detail: "no" }, status),
     });
@@ -176,5 +213,12 @@ describe("EvalSessionsPage against a backend that is down or refuses", () => {
     await waitFor(() => expect(toasts()).toEqual(shown));
     expect(api.seen.find((r) => r.method === "POST")).toMatchObject({ body: undefined });
     expect(api.paths().filter((p) => p === "GET /eval-sessions")).toHaveLength(listed);
+    // The activated session no longer offers "Activate"; the other one does.
+    const offers = within(screen.getByTestId("session-list"))
+      .getAllByRole("button", { name: "Activate" })
+      .map((b) => b.parentElement?.textContent);
+    expect(offers).toEqual([
+      status === 200 ? expect.stringContaining("First") : expect.stringContaining("Second"),
+    ]);
   });
 });

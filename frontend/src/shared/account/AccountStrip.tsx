@@ -91,7 +91,7 @@ export function AccountStrip({ onLoginStateChange }: AccountStripProps) {
             </span>
           )}
           <span data-testid="account-balance">{balanceText(status)} 点</span>
-          {free !== null && <span className="text-green-600 dark:text-green-400">免费剩 {free} 次</span>}
+          {free !== null && <span className="text-green-700 dark:text-green-400">免费剩 {free} 次</span>}
           <button
             type="button"
             onClick={() => setRechargeOpen(true)}

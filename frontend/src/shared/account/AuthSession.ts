@@ -1,5 +1,6 @@
 import { useSyncExternalStore } from "react";
 import {
+  adoptStoredProtected,
   protectedReadFailed,
   protectedWritesStored,
   readProtected,
@@ -74,6 +75,25 @@ export async function clearSession(): Promise<void> {
 /** What a reload of the page forgets. */
 export function resetSessionForTests(): void {
   phoneOfThisRun = undefined;
+}
+
+/**
+ * Another page of this origin (the console beside a user page) logged in or out: follow its stored
+ * session, so both show the same account and no page keeps sending a token that was forgotten.
+ */
+async function followOtherPage(event: StorageEvent): Promise<void> {
+  if (event.storageArea !== localStorage) return;
+  if (event.key === PHONE_KEY) {
+    changed();
+  } else if (event.key === TOKEN_KEY || event.key === null) {
+    phoneOfThisRun = undefined;
+    const stored = event.key === null ? null : event.newValue;
+    if (await adoptStoredProtected(TOKEN_KEY, stored)) changed();
+  }
+}
+
+if (typeof window !== "undefined") {
+  window.addEventListener("storage", (event) => void followOtherPage(event));
 }
 
 function subscribe(listener: () => void) {

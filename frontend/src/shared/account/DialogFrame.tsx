@@ -1,5 +1,8 @@
 import * as Dialog from "@radix-ui/react-dialog";
-import type { ReactNode } from "react";
+import { createContext, useContext, type ReactNode } from "react";
+
+/** True where the dialogs open over a page without a dark look (the platform home). */
+export const LightDialogs = createContext(false);
 
 interface DialogFrameProps {
   open: boolean;
@@ -27,6 +30,7 @@ export function DialogFrame({
   width,
   children,
 }: DialogFrameProps) {
+  const light = useContext(LightDialogs);
   return (
     <Dialog.Root open={open} onOpenChange={(next) => !next && onClose()}>
       <Dialog.Portal>
@@ -35,7 +39,7 @@ export function DialogFrame({
           aria-describedby={undefined}
           onInteractOutside={(event) => event.preventDefault()}
           style={{ width }}
-          className="fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none dark:bg-zinc-900 dark:text-zinc-100"
+          className={`${light ? "light " : ""}fixed left-1/2 top-1/2 z-50 max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 rounded-xl bg-white p-6 text-zinc-800 shadow-xl focus:outline-none dark:bg-zinc-900 dark:text-zinc-100`}
         >
           <div className="mb-4 flex items-start justify-between">
             <div>

@@ -140,7 +140,7 @@ export function LoginModal({ open, onClose, onLoggedIn }: LoginModalProps) {
           </div>
         </div>
         {devCode !== null && (
-          <p className="text-xs text-amber-600 dark:text-amber-400" data-testid="dev-code-notice">
+          <p className="text-xs text-amber-700 dark:text-amber-400" data-testid="dev-code-notice">
             开发模式验证码：{devCode}（正式环境将通过短信发送）
           </p>
         )}
@@ -156,7 +156,9 @@ export function LoginModal({ open, onClose, onLoggedIn }: LoginModalProps) {
         >
           {loggingIn ? "登录中..." : "登录 / 注册"}
         </button>
-        <p className="text-center text-xs text-zinc-400">微信扫码登录即将上线 · 登录即同意服务条款</p>
+        <p className="text-center text-xs text-zinc-500 dark:text-zinc-400">
+          微信扫码登录即将上线 · 登录即同意服务条款
+        </p>
       </form>
     </DialogFrame>
   );

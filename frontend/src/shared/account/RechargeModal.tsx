@@ -274,7 +274,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
         ))}
       </div>
       {pricing === null ? (
-        <p className="py-6 text-center text-zinc-400">加载中...</p>
+        <p className="py-6 text-center text-zinc-500 dark:text-zinc-400">加载中...</p>
       ) : (
         <div className="space-y-2">
           {Object.entries(pricing.packages)
@@ -292,7 +292,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
                   <span>
                     <span className="font-medium text-zinc-800 dark:text-zinc-100">{label.title}</span>
                     {label.tag && (
-                      <span className="ml-2 rounded bg-red-500 px-1.5 py-0.5 text-xs text-white">
+                      <span className="ml-2 rounded bg-red-600 px-1.5 py-0.5 text-xs text-white">
                         {label.tag}
                       </span>
                     )}

@@ -6,3 +6,4 @@ export { LoginModal, SMS_RESEND_SECONDS, type LoginModalProps } from "./LoginMod
 export { AccountStrip, type AccountStripProps } from "./AccountStrip";
 export { PageHeader } from "./PageHeader";
 export { RechargeModal, type RechargeModalProps } from "./RechargeModal";
+export { LightDialogs } from "./DialogFrame";

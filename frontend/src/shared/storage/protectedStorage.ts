@@ -47,6 +47,8 @@ const plain = new Map<string, string | null>();
 const failed = new Set<string>();
 /** While unavailable: the stored ciphertexts that writes must keep (per field, or "" for a whole value). */
 const kept = new Map<string, Map<string, string>>();
+/** Counts this page's writes per key, so a slower reading of another page's write never undoes one. */
+const writes = new Map<string, number>();
 let queue: Promise<void> = Promise.resolve();
 
 declare global {
@@ -392,9 +394,25 @@ export function protectedWritesStored(): boolean {
 /** Replaces a protected value (null removes it). Reads see it at once; storage follows in order. */
 export function writeProtected(key: string, text: string | null): Promise<void> {
   specOf(key);
+  writes.set(key, (writes.get(key) ?? 0) + 1);
   plain.set(key, text);
   failed.delete(key);
   return enqueue(key, text);
+}
+
+/**
+ * Takes in what another page of this origin stored under a protected key (the storage event's new
+ * value). Resolves true when reads changed; false when this page wrote the key meanwhile.
+ */
+export async function adoptStoredProtected(key: string, stored: string | null): Promise<boolean> {
+  specOf(key);
+  if (!initialised) return false;
+  const before = writes.get(key) ?? 0;
+  const text = stored === null ? null : await reveal(key, stored);
+  if ((writes.get(key) ?? 0) !== before) return false;
+  if (text !== null || stored === null) failed.delete(key);
+  plain.set(key, text);
+  return true;
 }
 
 /** Resolves once every write made so far has reached localStorage. */
@@ -408,5 +426,6 @@ export function resetProtectedStorageForTests(): void {
   plain.clear();
   failed.clear();
   kept.clear();
+  writes.clear();
   queue = Promise.resolve();
 }

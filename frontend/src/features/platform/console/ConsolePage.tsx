@@ -75,7 +75,7 @@ export default function ConsolePage() {
             <Settings2 size={18} aria-hidden="true" />
           </span>
           <h1 className="shrink-0 font-semibold text-zinc-900 dark:text-zinc-100">Orvane AI 运营台</h1>
-          <p className="hidden truncate text-xs text-zinc-400 lg:block">
+          <p className="hidden truncate text-xs text-zinc-500 lg:block dark:text-zinc-400">
             这就是用户看到的真实界面 · 点击元素编辑，拖拽蓝色手柄调尺寸，保存后用户端自动生效
           </p>
         </div>
@@ -145,7 +145,7 @@ export default function ConsolePage() {
               onNotice={setNotice}
             />
           ) : (
-            <div className="flex flex-col items-center gap-2 pt-16 text-center text-xs text-zinc-400">
+            <div className="flex flex-col items-center gap-2 pt-16 text-center text-xs text-zinc-500 dark:text-zinc-400">
               <Settings2 size={28} aria-hidden="true" />
               <p className="text-sm text-zinc-600 dark:text-zinc-300">点击左侧真实界面中的元素开始编辑</p>
               <p>悬停显示蓝色虚线框 · 点击选中编辑</p>

@@ -122,7 +122,7 @@ export function IconEditor({ value, onChange, onNotice }: IconEditorProps) {
                   }`}
                 >
                   <ToolIconView icon={{ type: "icon", value: name }} color={DEFAULT_ICON_COLOR} size={16} />
-                  <span className="text-[9px] leading-none text-zinc-400">{name}</span>
+                  <span className="text-[9px] leading-none text-zinc-500 dark:text-zinc-400">{name}</span>
                 </button>
               );
             })}

@@ -27,7 +27,8 @@ export default function HelpPage() {
   return (
     <div className="flex h-full flex-col bg-zinc-50 dark:bg-zinc-950">
       <PageHeader />
-      <div className="min-h-0 flex-1 overflow-y-auto">
+      <main className="min-h-0 flex-1 overflow-y-auto">
+        <h1 className="sr-only">帮助中心</h1>
         <Tabs.Root
           value={tab}
           onValueChange={(value) => setTab(value as HelpTab)}
@@ -62,11 +63,11 @@ export default function HelpPage() {
               <ContactCards />
             </Tabs.Content>
           </div>
-          <p className="mt-6 text-center text-xs text-zinc-400">
+          <p className="mt-6 text-center text-xs text-zinc-500 dark:text-zinc-400">
             {DEFAULT_COPYRIGHT} · {FILING_NUMBER}
           </p>
         </Tabs.Root>
-      </div>
+      </main>
     </div>
   );
 }

@@ -6,7 +6,7 @@ export function LegalDocument({ text }: { text: LegalText }) {
     <article className="space-y-5 text-sm leading-7 text-zinc-600 dark:text-zinc-300">
       <header>
         <h2 className="text-lg font-semibold text-zinc-900 dark:text-zinc-100">{text.title}</h2>
-        <p className="mt-1 text-xs text-zinc-400">{LEGAL_DATE_LINE}</p>
+        <p className="mt-1 text-xs text-zinc-500 dark:text-zinc-400">{LEGAL_DATE_LINE}</p>
       </header>
       {text.sections.map((section) => (
         <section key={section.heading}>

@@ -1,4 +1,5 @@
 import { Search } from "lucide-react";
+import { useEdit } from "./edit/EditContext";
 
 interface HomeHeaderProps {
   query: string;
@@ -14,16 +15,22 @@ interface HomeHeaderProps {
 /** Wordmark, search and the account corner. */
 export function HomeHeader(props: HomeHeaderProps) {
   const { query, onQuery, loggedIn, balance, avatar, onLogin, onRecharge, onToggleMenu } = props;
+  // In the console's canvas the console's own header is the page's banner: this one is a region.
+  const { editMode } = useEdit();
+  const Bar = editMode ? "section" : "header";
   return (
-    <header className="flex h-16 shrink-0 items-center justify-between gap-6 border-b border-[#E8E8E3] px-10">
-      <div className="flex items-center gap-3">
+    <Bar
+      aria-label={editMode ? "首页顶栏" : undefined}
+      className="flex h-16 shrink-0 items-center justify-between gap-6 border-b border-[#E8E8E3] px-10"
+    >
+      <div className="flex shrink-0 items-center gap-3 whitespace-nowrap">
         <span className="h-2.5 w-2.5 rotate-45 bg-[#5B3DF5]" aria-hidden="true" />
         <span className="text-lg font-bold text-[#18181B]">
           Orvane<span className="text-[#5B3DF5]"> AI</span>
         </span>
         <span className="text-[10px] font-medium tracking-[0.25em] text-[#A1A1AA]">MANAGEMENT</span>
       </div>
-      <label className="flex w-[280px] items-center gap-2 rounded-lg border border-[#E8E8E3] bg-white px-3 py-1.5">
+      <label className="flex w-[280px] min-w-[120px] shrink items-center gap-2 rounded-lg border border-[#E8E8E3] bg-white px-3 py-1.5">
         <Search size={15} className="text-[#A1A1AA]" aria-hidden="true" />
         <input
           type="search"
@@ -34,7 +41,7 @@ export function HomeHeader(props: HomeHeaderProps) {
           className="min-w-0 flex-1 bg-transparent text-sm text-[#18181B] outline-none placeholder:text-[#A1A1AA]"
         />
       </label>
-      <div className="flex items-center gap-4 text-sm text-[#18181B]">
+      <div className="flex shrink-0 items-center gap-4 whitespace-nowrap text-sm text-[#18181B]">
         {loggedIn ? (
           <>
             <span>
@@ -61,6 +68,6 @@ export function HomeHeader(props: HomeHeaderProps) {
           {avatar}
         </button>
       </div>
-    </header>
+    </Bar>
   );
 }

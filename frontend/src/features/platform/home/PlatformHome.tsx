@@ -5,6 +5,7 @@ import {
   getPhone,
   getUserStatus,
   isLoggedIn,
+  LightDialogs,
   LoginModal,
   RechargeModal,
   useSessionVersion,
@@ -156,7 +157,7 @@ export default function PlatformHome(props: PlatformHomeProps) {
 
   return (
     <EditContext.Provider value={edit}>
-      <div className="flex h-full min-h-0 flex-col bg-[#FAFAF8] text-[#18181B]">
+      <div className="flex h-full min-h-0 flex-col bg-[#FAFAF8] text-[#18181B]" data-testid="platform-home">
         <HomeHeader
           query={query}
           onQuery={setQuery}
@@ -202,20 +203,22 @@ export default function PlatformHome(props: PlatformHomeProps) {
           />
         </div>
       </div>
-      <LoginModal
-        open={loginOpen}
-        onClose={() => setLoginOpen(false)}
-        onLoggedIn={() => {
-          setMenuOpen(false);
-          setLoginOpen(false);
-          setRefresh((n) => n + 1);
-        }}
-      />
-      <RechargeModal
-        open={rechargeOpen}
-        onClose={() => setRechargeOpen(false)}
-        onSuccess={() => setRefresh((n) => n + 1)}
-      />
+      <LightDialogs.Provider value={true}>
+        <LoginModal
+          open={loginOpen}
+          onClose={() => setLoginOpen(false)}
+          onLoggedIn={() => {
+            setMenuOpen(false);
+            setLoginOpen(false);
+            setRefresh((n) => n + 1);
+          }}
+        />
+        <RechargeModal
+          open={rechargeOpen}
+          onClose={() => setRechargeOpen(false)}
+          onSuccess={() => setRefresh((n) => n + 1)}
+        />
+      </LightDialogs.Provider>
     </EditContext.Provider>
   );
 }

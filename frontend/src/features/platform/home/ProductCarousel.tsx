@@ -14,6 +14,8 @@ function Carousel() {
   const navigate = useNavigate();
   const [current, setCurrent] = useState(0);
   const timer = useRef<ReturnType<typeof setInterval> | null>(null);
+  // A choice made under the pointer must not start the timer, or the slide changes under the click.
+  const pointerInside = useRef(false);
 
   const stop = useCallback(() => {
     if (timer.current !== null) clearInterval(timer.current);
@@ -34,7 +36,7 @@ function Carousel() {
 
   function show(index: number) {
     setCurrent(index);
-    start();
+    if (!pointerInside.current) start();
   }
 
   function open(slide: CarouselSlide) {
@@ -48,8 +50,14 @@ function Carousel() {
     <section
       aria-label="产品轮播"
       className="mt-8 flex overflow-hidden rounded-2xl border border-[#E8E8E3] bg-white"
-      onMouseEnter={stop}
-      onMouseLeave={start}
+      onMouseEnter={() => {
+        pointerInside.current = true;
+        stop();
+      }}
+      onMouseLeave={() => {
+        pointerInside.current = false;
+        start();
+      }}
     >
       <div className="flex min-w-0 flex-1" data-slide={current + 1}>
         <div
@@ -131,7 +139,7 @@ function Carousel() {
                 </span>
                 <span className="block text-[10px] tracking-[0.15em] text-[#A1A1AA]">{item.sub}</span>
               </span>
-              <span className="flex items-center gap-1 text-[11px] text-[#16A34A]">
+              <span className="flex items-center gap-1 text-[11px] text-[#15803D]">
                 <span className="h-1.5 w-1.5 rounded-full bg-[#16A34A]" />
                 已上架
               </span>

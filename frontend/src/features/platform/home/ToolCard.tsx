@@ -19,14 +19,16 @@ function part(id: string, field: ToolField): EditSelection {
 export function ToolCard({ tool, editMode, onOpen, onResizeStart }: ToolCardProps) {
   const online = tool.status === "online";
   const label = typeof tool.buttonText === "string" && tool.buttonText !== "" ? tool.buttonText : "添加工具";
+  // The description sits beside the 380 px column where there is room and wraps below it on a
+  // narrow canvas (the console's at 1024 px), never squeezed to a character per line.
   return (
     <EditableRegion
       as="article"
       selection={part(tool.id, "resize")}
-      className="flex gap-10 border-b border-[#E8E8E3] pb-[30px]"
+      className="flex flex-wrap gap-x-10 gap-y-4 border-b border-[#E8E8E3] pb-[30px]"
       style={{ minHeight: shownSize(tool.cardHeight) }}
     >
-      <div className="flex w-[380px] shrink-0 flex-col gap-3">
+      <div className="flex w-[380px] max-w-full shrink-0 flex-col gap-3">
         <EditableRegion selection={part(tool.id, "icon")} className="self-start">
           <IconTile tool={tool} tile={40} glyph={18} picture={30} />
         </EditableRegion>
@@ -56,7 +58,7 @@ export function ToolCard({ tool, editMode, onOpen, onResizeStart }: ToolCardProp
           ))}
         </EditableRegion>
       </div>
-      <div className="flex min-w-0 flex-1 flex-col gap-4">
+      <div className="flex min-w-[240px] flex-1 basis-[240px] flex-col gap-4">
         <EditableRegion
           as="p"
           selection={part(tool.id, "description")}

@@ -26,7 +26,9 @@ export function BillsCard({ bills }: { bills: Transaction[] | null }) {
                 <div className="min-w-0">
                   <div className="text-sm text-zinc-900 dark:text-zinc-100">
                     {transactionLabel(bill.type)}
-                    <span className="ml-2 text-xs text-zinc-400">{timeOf(bill.created_at)}</span>
+                    <span className="ml-2 text-xs text-zinc-500 dark:text-zinc-400">
+                      {timeOf(bill.created_at)}
+                    </span>
                   </div>
                   <div className="truncate text-xs text-zinc-500">{bill.remark}</div>
                 </div>

@@ -20,6 +20,7 @@ export default function ProfilePage() {
       <main className="min-h-0 flex-1 overflow-y-auto">
         {state.loggedIn ? (
           <div className="mx-auto flex max-w-3xl flex-col gap-4 p-6">
+            <h1 className="sr-only">个人中心</h1>
             <MessageBanner message={state.message} onDismiss={state.dismissMessage} />
             <AccountCard phone={state.phone} profile={state.profile} />
             <BillsCard bills={state.bills} />
@@ -52,7 +53,7 @@ function LoggedOut() {
         <User size={40} aria-hidden className="text-zinc-400" />
         <h1 className="font-semibold text-zinc-900 dark:text-zinc-100">尚未登录</h1>
         <p className="text-sm text-zinc-500">登录后查看账号资产、账单与发票</p>
-        <p className="text-xs text-zinc-400">请点击右上角「登录」</p>
+        <p className="text-xs text-zinc-500 dark:text-zinc-400">请点击右上角「登录」</p>
       </div>
     </div>
   );

@@ -74,7 +74,7 @@ export function ConsentDialog({ open, onOpenChange }: ConsentDialogProps) {
               </button>
             </AlertDialog.Action>
           </div>
-          <p className="mt-4 text-center text-xs text-zinc-400">{FILING_NUMBER}</p>
+          <p className="mt-4 text-center text-xs text-zinc-500 dark:text-zinc-400">{FILING_NUMBER}</p>
         </AlertDialog.Content>
       </AlertDialog.Portal>
     </AlertDialog.Root>

@@ -45,6 +45,8 @@ function BarButton(props: {
 export function TopBar(props: TopBarProps) {
   return (
     <header className="sticky top-0 z-30 flex h-12 shrink-0 items-center gap-2 border-b border-zinc-200 bg-white px-3 dark:border-zinc-800 dark:bg-zinc-950">
+      {/* The page's one level-one heading, for assistive technology: the bar shows the logo instead. */}
+      <h1 className="sr-only">Pictoloom</h1>
       <button type="button" title="返回 Orvane AI 平台" onClick={props.onLogoClick} className="shrink-0">
         <img src="/favicon/main.png" alt="Logo" className="h-7 w-7 dark:invert" />
       </button>

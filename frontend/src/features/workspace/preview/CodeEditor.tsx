@@ -35,6 +35,8 @@ export function CodeEditor({ code, editorTheme, onCodeChange }: CodeEditorProps)
           bracketMatching(),
           html({ autoCloseTags: true }),
           EditorView.lineWrapping,
+          // The editable content is a bare element to assistive technology without a name.
+          EditorView.contentAttributes.of({ "aria-label": "代码" }),
           editorThemeExtension(initial.current.editorTheme),
           EditorView.updateListener.of((update) => {
             if (update.docChanged) report.current(update.state.doc.toString());

@@ -36,7 +36,13 @@ export function CodePanel({ code, setCode, settings }: CodePanelProps) {
           中打开
         </button>
       </div>
-      <div className="min-h-0 flex-1 overflow-auto rounded-[20px] border-4 border-black">
+      {/* The box scrolls, not the editor: focusable, so the keyboard can scroll it too. */}
+      <div
+        tabIndex={0}
+        role="region"
+        aria-label="代码视图"
+        className="min-h-0 flex-1 overflow-auto rounded-[20px] border-4 border-black"
+      >
         <CodeEditor code={code} editorTheme={settings.editorTheme} onCodeChange={setCode} />
       </div>
     </div>

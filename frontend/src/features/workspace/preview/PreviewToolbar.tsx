@@ -161,7 +161,7 @@ function TabButton(props: {
 
 function ZoomSwitch(props: { viewMode: ViewMode; scale: number; onChange: (mode: ViewMode) => void }) {
   const option = (on: boolean) =>
-    `rounded px-2 py-0.5 text-xs ${on ? "bg-white shadow dark:bg-zinc-600" : "text-zinc-500 dark:text-zinc-400"}`;
+    `rounded px-2 py-0.5 text-xs ${on ? "bg-white shadow dark:bg-zinc-600" : "text-zinc-600 dark:text-zinc-400"}`;
   return (
     <div className="flex rounded bg-zinc-100 p-0.5 dark:bg-zinc-800" role="group" aria-label="缩放模式">
       <button

@@ -16,6 +16,7 @@ export function SettingsPage() {
           setSettings={setSettings}
           appTheme={appTheme}
           setAppTheme={setAppTheme}
+          titleLevel="h1"
         />
       </main>
     </div>

@@ -14,6 +14,8 @@ export interface SettingsPanelProps {
   setSettings: PersistedSetter<StoredSettings>;
   appTheme: AppTheme;
   setAppTheme: (theme: AppTheme) => void;
+  /** "h1" where the panel is the page (the settings page); inside the generator it is a section. */
+  titleLevel?: "h1" | "h2";
 }
 
 export const SCREENSHOT_ONE_URL = "https://screenshotone.com/?via=pictoloom";
@@ -113,7 +115,13 @@ const inputClass =
   "h-9 w-full rounded-md border border-zinc-300 bg-white px-3 text-sm text-zinc-900 dark:border-zinc-700 dark:bg-zinc-900 dark:text-zinc-100";
 
 /** The generator's settings form. Every change is stored at once; there is no save button. */
-export function SettingsPanel({ settings, setSettings, appTheme, setAppTheme }: SettingsPanelProps) {
+export function SettingsPanel({
+  settings,
+  setSettings,
+  appTheme,
+  setAppTheme,
+  titleLevel: Title = "h2",
+}: SettingsPanelProps) {
   const screenshotPreview = useScreenshotPreviewCapability();
   const change = <K extends keyof Settings>(field: K, value: Settings[K]) =>
     setSettings((old) => ({ ...old, [field]: value }));
@@ -137,7 +145,7 @@ export function SettingsPanel({ settings, setSettings, appTheme, setAppTheme }: 
 
   return (
     <div className="mx-auto flex w-full max-w-2xl flex-col gap-6 p-6 text-zinc-900 dark:text-zinc-100">
-      <h2 className="text-xl font-semibold">设置</h2>
+      <Title className="text-xl font-semibold">设置</Title>
 
       <Section title="主题">
         <Row label="应用主题" hint="默认跟随系统，可手动切换浅色/深色">

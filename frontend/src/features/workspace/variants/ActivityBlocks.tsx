@@ -60,7 +60,7 @@ export function RetryRow({
   const total = isFinished(variant) ? formatSpan(optionStart(variant, head), variant.completedAt) : "";
   return (
     <div className="flex items-center justify-end gap-3">
-      <span className="text-xs tabular-nums text-zinc-400">{total}</span>
+      <span className="text-xs tabular-nums text-zinc-500 dark:text-zinc-400">{total}</span>
       <button
         type="button"
         onClick={onRetry}

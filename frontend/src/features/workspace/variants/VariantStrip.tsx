@@ -91,7 +91,7 @@ function Tile({
         {badge && (
           <span
             className={`absolute right-1 top-1 rounded px-1 text-[10px] font-bold text-white ${
-              badge.tone === "fast" ? "bg-sky-500" : "bg-amber-500"
+              badge.tone === "fast" ? "bg-sky-700" : "bg-amber-700"
             }`}
           >
             {badge.text}
@@ -100,7 +100,7 @@ function Tile({
         <span className="flex items-center gap-1.5 border-t border-zinc-100 px-2 py-1 text-xs text-zinc-700 dark:border-zinc-800 dark:text-zinc-200">
           <span aria-hidden className={`h-2 w-2 rounded-full ${DOT[variant.status]}`} />
           <span>方案 {index + 1}</span>
-          {index < 9 && <span className="font-mono text-zinc-400">(⌥{index + 1})</span>}
+          {index < 9 && <span className="font-mono text-zinc-500 dark:text-zinc-400">(⌥{index + 1})</span>}
         </span>
       </button>
       {variant.status === "generating" && (

@@ -112,4 +112,54 @@ describe("AuthSession", () => {
       expect(localStorage.getItem("plo_token")).toBeNull();
     },
   );
+
+  describe("follows a login or logout stored by another page of the origin", () => {
+    /** What the browser does in this page when another page changed the storage. */
+    function otherPageStored(key: string | null, newValue: string | null) {
+      if (key === null) localStorage.clear();
+      else if (newValue === null) localStorage.removeItem(key);
+      else localStorage.setItem(key, newValue);
+      window.dispatchEvent(new StorageEvent("storage", { key, newValue, storageArea: localStorage }));
+    }
+
+    it("takes in another page's login, then its logout, and sends only the current token", async () => {
+      await saveSession("tok-other-page", "13900000002");
+      const sealed = localStorage.getItem("plo_token")!;
+      await clearSession();
+
+      otherPageStored("plo_phone", "13900000002");
+      otherPageStored("plo_token", sealed);
+      await vi.waitFor(() => expect(getToken()).toBe("tok-other-page"));
+      expect(getPhone()).toBe("13900000002");
+      const platform = stubFetch({ "GET /api/user/status": { balance: 1 } });
+      await getUserStatus();
+      expect(platform.seen[0].headers).toHaveProperty("Authorization", "Bearer tok-other-page");
+
+      otherPageStored("plo_phone", null);
+      otherPageStored("plo_token", null);
+      await vi.waitFor(() => expect(isLoggedIn()).toBe(false));
+      expect(getPhone()).toBeNull();
+      await getUserStatus();
+      expect(platform.seen[1].headers).not.toHaveProperty("Authorization");
+    });
+
+    it("forgets the session when the other page clears the whole storage", async () => {
+      await saveSession(TOKEN, "13812345678");
+      otherPageStored(null, null);
+      await vi.waitFor(() => expect(isLoggedIn()).toBe(false));
+      expect(getPhone()).toBeNull();
+    });
+
+    it("keeps this page's own later login over another page's older write", async () => {
+      await saveSession("tok-older", "13900000003");
+      const older = localStorage.getItem("plo_token")!;
+      window.dispatchEvent(
+        new StorageEvent("storage", { key: "plo_token", newValue: older, storageArea: localStorage }),
+      );
+      await saveSession(TOKEN, "13812345678");
+      await flushProtectedWrites();
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      expect(getToken()).toBe(TOKEN);
+    });
+  });
 });

@@ -68,6 +68,23 @@ describe("ProductCarousel", () => {
     expect(slide()).toBe("1");
   });
 
+  it.each([
+    ["a click", (card: HTMLElement) => fireEvent.click(card)],
+    ["Enter", (card: HTMLElement) => fireEvent.keyDown(card, { key: "Enter" })],
+    ["Space", (card: HTMLElement) => fireEvent.keyDown(card, { key: " " })],
+  ])("stays paused under the pointer when %s chooses a slide", (_, choose) => {
+    renderCarousel();
+    const box = screen.getByRole("region", { name: "产品轮播" });
+    const third = screen.getAllByRole("button").filter((b) => b.hasAttribute("aria-pressed"))[2];
+    fireEvent.mouseEnter(box);
+    choose(third);
+    tick(3 * CAROUSEL_INTERVAL_MS);
+    expect(slide()).toBe("3");
+    fireEvent.mouseLeave(box);
+    tick(CAROUSEL_INTERVAL_MS);
+    expect(slide()).toBe("1");
+  });
+
   it("opens slide 1 in the app and asks a new window for the others", () => {
     const open = vi.spyOn(window, "open").mockReturnValue(null);
     renderCarousel();
