@@ -168,7 +168,7 @@ describe("EvalSessionsPage against a backend that is down or refuses", () => {
         "GET /eval-sessions": { sessions: [session] },
         "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
       });
-      render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+      render(<EvalSessionsPage />, { wrapper: TestRouter });
       expect(await screen.findAllByTestId("model-column")).toHaveLength(2);
       await act(() => vi.advanceTimersByTimeAsync(3 * 2500));
       expect(api.paths().filter((p) => p === "GET /eval-sets")).toHaveLength(1);
