@@ -26,7 +26,7 @@ FRONTEND_INPUTS := $(shell find frontend/src frontend/public -type f ! -name '*.
 	           frontend/vite.config.ts frontend/tailwind.config.ts frontend/postcss.config.js frontend/tsconfig.json)
 DIST_STAMP := frontend/dist/index.html
 
-.PHONY: all setup frontend build shell run test lint tidy bench
+.PHONY: all setup frontend build shell run test lint tidy bench fuzz
 
 all: shell
 
@@ -57,7 +57,9 @@ shell: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt
 run: build
 	bash scripts/run.sh
 
-test: shell
+# The test runner builds the shell itself, so that the layers that need no build (lint, the
+# interface units, the stand-ins) run beside it.
+test: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt
 	bash scripts/test.sh
 
 lint: setup
@@ -69,3 +71,8 @@ tidy: shell
 
 bench: shell
 	bash scripts/bench.sh
+
+# The fuzz targets for a million inputs each (make test gives them 20 s each).
+fuzz: $(DIST_STAMP)
+	bash scripts/test-sanitize.sh build
+	FUZZ_RUNS=$${FUZZ_RUNS:-1000000} bash scripts/fuzz.sh

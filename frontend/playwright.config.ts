@@ -10,8 +10,9 @@ export default defineConfig({
   fullyParallel: false,
   workers: Number(process.env.ORVANE_E2E_WORKERS ?? 1),
   retries: 0,
-  timeout: 30_000,
-  expect: { timeout: 10_000 },
+  // Generous: make test runs the shards beside other layers, and speed is for the benchmarks.
+  timeout: 60_000,
+  expect: { timeout: 15_000 },
   forbidOnly: Boolean(process.env.CI),
   reporter: [["list"]],
   use: {

@@ -10,6 +10,10 @@ cd "$root"
 # caller's streams (tee /dev/stderr) would truncate a log they are redirected to.
 findings=$(mktemp)
 trap 'rm -f "$findings"' EXIT
-git ls-files 'shell/src/*.cpp' 'shell/tools/*.cpp' |
-  xargs -P "${JOBS:-$(nproc)}" -n 1 clang-tidy -p "$db" --quiet 2>/dev/null | tee "$findings"
+# A line per file as it is done (with its findings under it), so a long run is never silent.
+files=$(git ls-files 'shell/src/*.cpp' 'shell/tools/*.cpp')
+echo "tidy: $(wc -w <<<"$files") files, ${JOBS:-$(nproc)} at a time"
+# shellcheck disable=SC2016
+xargs -P "${JOBS:-$(nproc)}" -n 1 sh -c 'out=$(clang-tidy -p "$0" --quiet "$1" 2>/dev/null); printf "tidy: %s\n%s" "$1" "${out:+$out
+}"' "$db" <<<"$files" | tee "$findings"
 if grep -qE '(warning|error):' "$findings"; then exit 1; fi

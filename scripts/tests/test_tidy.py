@@ -29,4 +29,5 @@ def test_tidy_appends_to_a_redirected_log_and_fails_on_findings(tmp_path, findin
     text = log.read_text()
     assert text.startswith("=== the layers before ===\n"), text[:200]
     assert rc == status
-    assert (finding in text) if finding else text == "=== the layers before ===\n"
+    assert (finding in text) if finding else "warning:" not in text
+    assert "tidy: shell/src/app/Run.cpp\n" in text, "no progress line for a file"

@@ -61,6 +61,9 @@ async function openHelper(
     await expect.poll(async () => (await reports(page)).at(-1)).toMatchObject({ type: "written", end: true });
   }
   const frame = page.frames().find((f) => f !== page.mainFrame())!;
+  // The helper may report before Playwright has seen the frame leave about:blank; a test that
+  // compares the frame's address later needs the srcdoc one.
+  await expect.poll(() => frame.url()).toBe("about:srcdoc");
   await frame.waitForLoadState();
   return { frame, token };
 }

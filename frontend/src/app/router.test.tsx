@@ -3,6 +3,7 @@ import { render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { sendJson } from "@/shared/api/http";
+import { captureConsole } from "@/test/console";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
 // As the entry pages do: the owners of secrets register before the storage starts.
 import "./protectedValues";
@@ -15,6 +16,13 @@ vi.mock("@/shared/api/http", async (importOriginal) => ({
   sendJson: vi.fn(() => Promise.reject(new TypeError("Failed to fetch"))),
 }));
 const network = vi.fn(() => Promise.reject(new Error("a unit test reached the network")));
+
+const GENERATOR = "/tools/pictoloom";
+
+// No service answers here, so the generator's design-system catalogue fails to load, as it must.
+async function expectCatalogueFailure(errors: ReturnType<typeof captureConsole>) {
+  await vi.waitFor(() => expect(errors.messages()).toEqual(["Failed to load design systems"]));
+}
 
 function renderAt(path: string) {
   return render(
@@ -44,19 +52,23 @@ describe("route table", () => {
     ["/evals", "Evals Dashboard"],
     ["/evals/compare", "Compare"],
   ])("%s shows its page", async (path, heading) => {
+    const errors = path === GENERATOR ? captureConsole("error") : null;
     renderAt(path);
     // Pages load lazily; a loaded machine can take more than the default second.
     expect(await screen.findByRole("heading", { name: heading }, { timeout: 10_000 })).toBeInTheDocument();
+    if (errors) await expectCatalogueFailure(errors);
   });
 
   it("asks the services through the request layer only", async () => {
-    renderAt("/tools/pictoloom");
+    const errors = captureConsole("error");
+    renderAt(GENERATOR);
     await screen.findByRole("heading", { name: "欢迎使用Orvane AI 管理" }, { timeout: 10_000 });
     await vi.waitFor(() =>
       expect(vi.mocked(sendJson).mock.calls.map(([url]) => url)).toContain(
         "http://127.0.0.1:7001/api/design-systems",
       ),
     );
+    await expectCatalogueFailure(errors);
   });
 
   it("shows nothing for a path that matches no route", async () => {

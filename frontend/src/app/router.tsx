@@ -27,8 +27,7 @@ const routes: Array<[string, ComponentType | LazyExoticComponent<ComponentType>]
   [paths.evalsCompare, evals("CompareSessionsPage")],
 ];
 
-// Opt in to the next major version's behaviour now, so the upgrade changes nothing.
-export const routerFuture = { v7_startTransition: true, v7_relativeSplatPath: true } as const;
+export { routerFuture } from "@/shared/lib/routerFuture";
 
 export function AppRoutes() {
   return (

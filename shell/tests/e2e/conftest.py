@@ -230,7 +230,10 @@ def env(display, home):
     env.update(DISPLAY=display, HOME=str(home["home"]), XDG_DATA_HOME=str(home["data"]),
                XDG_CACHE_HOME=str(home["cache"]), XDG_CONFIG_HOME=str(home["config"]),
                XDG_RUNTIME_DIR=str(home["runtime"]), WEBKIT_DISABLE_COMPOSITING_MODE="1",
-               GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+               GDK_BACKEND="x11", NO_AT_BRIDGE="1",
+               # No session bus here (the keyring cases bring their own): GSettings in memory, so
+               # that dconf does not try to start one and warn about it.
+               GSETTINGS_BACKEND="memory")
     return env
 
 

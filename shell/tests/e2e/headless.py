@@ -120,7 +120,9 @@ def main():
         xvfb, display = start_xvfb(display)
         how = "given by RUN_DISPLAY" if args.display else "the first free one; RUN_DISPLAY chooses another"
         print(f"run: no display; running under Xvfb {display} ({how})", flush=True)
-        env = dict(os.environ, DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11")
+        # Settings in memory: a display of our own has no desktop session whose settings to share.
+        env = dict(os.environ, DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE="1", GDK_BACKEND="x11",
+                   GSETTINGS_BACKEND="memory")
         env.pop("WAYLAND_DISPLAY", None)
         program = start([args.program], stdin=subprocess.DEVNULL, env=env)
         picture = still_picture(program, env)

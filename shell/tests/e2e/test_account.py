@@ -100,8 +100,9 @@ def test_a_phone_change_needs_a_code_sent_to_the_new_phone(shells, platform):
     fill(session, '[role=dialog] input[placeholder="11 位手机号"]', "13600009999")
     fill(session, '[role=dialog] input[placeholder="6 位验证码"]', code)
     click(session, "确认换绑", "[role=dialog]")
-    wait_until(lambda: requests("/api/user/phone/change"), 10, "the refused change")
-    assert requests("/api/user/phone/change")[-1]["status"] >= 400
+    # The POST itself: its CORS preflight (204) is logged first.
+    [refused] = wait_until(lambda: requests("/api/user/phone/change", "POST"), 10, "the refused change")
+    assert refused["status"] >= 400
     wait_until(lambda: script(session, "return [...document.querySelectorAll('[role=alert]')]"
                                        ".some(a => a.textContent.trim() !== '')"), 10, "the refusal's message")
     assert script(session, "return !!document.querySelector('[role=dialog]')")

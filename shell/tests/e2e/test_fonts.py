@@ -2,6 +2,7 @@
 glyphs. Without a CJK font every character becomes the same box, which the second run shows by
 hiding such fonts from fontconfig."""
 import subprocess
+from xml.sax.saxutils import escape
 
 from conftest import wait_until
 
@@ -26,17 +27,23 @@ document.body.append(box);
 requestAnimationFrame(() => requestAnimationFrame(() => done(getComputedStyle(box).fontFamily)));
 """
 
-HIDE_CJK = """<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <selectfont><rejectfont>
-    <pattern><patelt name="lang"><string>zh-cn</string></patelt></pattern>
-    <!-- Covers Chinese without saying so; the interface's CJK-first stack reaches it. -->
-    <pattern><patelt name="family"><string>Droid Sans Fallback</string></patelt></pattern>
-  </rejectfont></selectfont>
-</fontconfig>
-"""
+
+def covering_fonts(env):
+    """Every font file fontconfig says covers one of the line's characters, whatever its language tags."""
+    files = set()
+    for ch in LINE:
+        out = subprocess.run(["fc-list", "--format", "%{file}\\n", f":charset={ord(ch):x}"], env=env,
+                             capture_output=True, text=True, check=True).stdout
+        files.update(line for line in out.splitlines() if line)
+    return sorted(files)
+
+
+def hiding_config(files):
+    """A fontconfig file that loads the system's configuration and then rejects `files`."""
+    globs = "".join(f"<glob>{escape(path)}</glob>" for path in files)
+    return ('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n'
+            '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n'
+            f"  <selectfont><rejectfont>{globs}</rejectfont></selectfont>\n</fontconfig>\n")
 
 
 def glyph_cells(shell, env):
@@ -73,9 +80,12 @@ def test_chinese_line_renders_distinct_glyphs_and_boxes_without_the_font(shells,
     same = [(LINE[i], LINE[j]) for i in range(len(LINE)) for j in range(i) if not differ(glyphs[i], glyphs[j])]
     assert not same, f"characters drawn alike (boxes?): {same}"
 
+    hidden = covering_fonts(env)
+    assert hidden, "fontconfig names no font for the characters that were just drawn"
     conf = tmp_path / "hide-cjk.conf"
-    conf.write_text(HIDE_CJK)
+    conf.write_text(hiding_config(hidden))
     hidden_env = dict(env, FONTCONFIG_FILE=str(conf))
+    assert covering_fonts(hidden_env) == [], "fonts that cover the characters are still visible"
     boxes = glyph_cells(shells(environment=hidden_env), hidden_env)
     assert all(map(inked, boxes))
     assert not any(differ(boxes[0], box) for box in boxes[1:]), "without a CJK font the glyphs should be one box"

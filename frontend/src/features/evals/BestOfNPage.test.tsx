@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router-dom";
+import { TestRouter } from "@/test/TestRouter";
 import { afterEach, expect, it, vi } from "vitest";
 import { stubFetch } from "@/test/fetchStub";
 import { BestOfNPage } from "./BestOfNPage";
@@ -19,7 +19,7 @@ it("takes vote keys from the window but not while a form control has the focus",
       folder_names: ["a", "b"],
     },
   });
-  render(<BestOfNPage />, { wrapper: MemoryRouter });
+  render(<BestOfNPage />, { wrapper: TestRouter });
   await screen.findByRole("option", { name: "a" });
   await user.selectOptions(screen.getByLabelText("Model 1"), "results/a");
   await user.click(screen.getByRole("button", { name: "Add Model" }));

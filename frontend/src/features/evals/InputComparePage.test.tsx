@@ -1,6 +1,6 @@
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router-dom";
+import { TestRouter } from "@/test/TestRouter";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { json, stubFetch, unreachable } from "@/test/fetchStub";
 import { InputComparePage } from "./InputComparePage";
@@ -9,7 +9,7 @@ afterEach(() => vi.unstubAllGlobals());
 
 async function compare(left: string, right: string) {
   const user = userEvent.setup();
-  render(<InputComparePage />, { wrapper: MemoryRouter });
+  render(<InputComparePage />, { wrapper: TestRouter });
   if (left) await user.type(screen.getByLabelText("Left JSON"), left.replace(/[[{]/g, "$&$&"));
   if (right) await user.type(screen.getByLabelText("Right JSON"), right.replace(/[[{]/g, "$&$&"));
   await user.click(screen.getByRole("button", { name: "Compare Inputs" }));

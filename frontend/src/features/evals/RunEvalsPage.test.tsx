@@ -2,8 +2,10 @@ import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { captureConsole } from "@/test/console";
 import { json, stubFetch } from "@/test/fetchStub";
 import { RunEvalsPage } from "./RunEvalsPage";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 const lines = (...messages: object[]) => messages.map((m) => JSON.stringify(m)).join("\n");
 
@@ -18,7 +20,7 @@ function setup(streams: string[]) {
     "POST /run_evals_stream": () => new Response(bodies.shift() ?? "", { status: 200 }),
   });
   render(
-    <MemoryRouter>
+    <MemoryRouter future={routerFuture}>
       <RunEvalsPage />
     </MemoryRouter>,
   );
@@ -91,6 +93,7 @@ describe("RunEvalsPage", () => {
     ],
     ["a line that is no JSON", "not json\n", "Evaluation run failed", "❌ Eval Error"],
   ])("shows %s", async (_, body, status, title) => {
+    const errors = captureConsole("error");
     const user = userEvent.setup();
     const api = setup([body]);
     await user.click(await screen.findByLabelText("m1"));
@@ -101,5 +104,6 @@ describe("RunEvalsPage", () => {
     expect(await screen.findByText(status)).toBeTruthy();
     expect(document.title).toBe(title);
     expect(runBodies(api)[0]).toMatchObject({ files: ["inputs/x.png"], set_name: null });
+    expect(errors.messages()).toEqual(status === "Evaluation run failed" ? ["Eval run failed"] : []);
   });
 });

@@ -7,6 +7,7 @@ import { toasts } from "@/test/toastMock";
 import { CompareSessionsPage } from "./CompareSessionsPage";
 import { chipLabel, compareImages, compareKey, keptSelection } from "./compareModel";
 import type { Matrix, MatrixRun } from "./sessionModel";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
@@ -93,7 +94,7 @@ const sessions = [
 
 function renderAt(search: string) {
   render(
-    <MemoryRouter initialEntries={[`/evals/compare${search}`]}>
+    <MemoryRouter initialEntries={[`/evals/compare${search}`]} future={routerFuture}>
       <CompareSessionsPage />
       <Address />
     </MemoryRouter>,

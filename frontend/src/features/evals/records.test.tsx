@@ -1,12 +1,14 @@
 import { render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
+import { TestRouter } from "@/test/TestRouter";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, json, stubFetch, type SeenRequest } from "@/test/fetchStub";
 import { toasts } from "@/test/toastMock";
 import { AgentRunsPage } from "./AgentRunsPage";
 import { plural } from "./format";
 import { PromptReportsPage } from "./PromptReportsPage";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 
@@ -61,7 +63,7 @@ describe("PromptReportsPage", () => {
         request: { messages: [] },
       },
     });
-    render(<PromptReportsPage />, { wrapper: MemoryRouter });
+    render(<PromptReportsPage />, { wrapper: TestRouter });
     expect(
       await screen.findByText("Usage unavailable for this request (turn may not have completed)."),
     ).toBeTruthy();
@@ -95,7 +97,7 @@ describe("PromptReportsPage", () => {
         return json({ deleted_count: 2 - remaining.length, freed_bytes: 2048 });
       },
     });
-    render(<PromptReportsPage />, { wrapper: MemoryRouter });
+    render(<PromptReportsPage />, { wrapper: TestRouter });
     await screen.findByText("api: gpt-x-1 · s1 · 1 · x");
     await user.click(screen.getByRole("button", { name: "Prune reports older than 7 days" }));
     await waitFor(() =>
@@ -131,7 +133,7 @@ describe("PromptReportsPage", () => {
               request: {},
             }),
     });
-    render(<PromptReportsPage />, { wrapper: MemoryRouter });
+    render(<PromptReportsPage />, { wrapper: TestRouter });
     await user.click(await screen.findByRole("button", { name: "turn 2" }));
     await screen.findByText("api: B · s2 · 2 · y");
     slow.resolve(
@@ -163,7 +165,7 @@ describe("AgentRunsPage", () => {
       "GET /agent-runs": { runs: [run("r1", "g1")], total_size_bytes: 10, runs_directory: "/runs" },
       "GET /agent-runs/r1": { run: { ...run("r1", "g1"), provider: "openai" }, events },
     });
-    render(<AgentRunsPage />, { wrapper: MemoryRouter });
+    render(<AgentRunsPage />, { wrapper: TestRouter });
     expect(await screen.findByText("No result recorded (run may have been interrupted).")).toBeTruthy();
     expect(screen.getAllByText("LLM call did not complete (run failed or is still in flight).")).toHaveLength(
       2,
@@ -178,7 +180,7 @@ describe("AgentRunsPage", () => {
     });
     vi.spyOn(console, "error").mockImplementation(() => {});
     render(
-      <MemoryRouter initialEntries={["/evals/agent-runs?run=nope"]}>
+      <MemoryRouter initialEntries={["/evals/agent-runs?run=nope"]} future={routerFuture}>
         <AgentRunsPage />
       </MemoryRouter>,
     );
@@ -204,7 +206,7 @@ describe("AgentRunsPage", () => {
         return json({ deleted_count: 2 - remaining.length, freed_bytes: 10 });
       },
     });
-    render(<AgentRunsPage />, { wrapper: MemoryRouter });
+    render(<AgentRunsPage />, { wrapper: TestRouter });
     await screen.findByText("No timeline events recorded for this run.");
     await user.click(screen.getByRole("button", { name: "Prune >7d" }));
     await waitFor(() =>

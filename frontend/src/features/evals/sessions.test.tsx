@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router-dom";
+import { TestRouter } from "@/test/TestRouter";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { json, stubFetch, unreachable } from "@/test/fetchStub";
 import { toasts } from "@/test/toastMock";
@@ -58,7 +58,7 @@ function setup(matrix: Matrix, putStatus = 204) {
     "PUT /eval-sessions/s1/model-notes": () =>
       json(putStatus === 204 ? undefined : { detail: "no" }, putStatus),
   });
-  render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+  render(<EvalSessionsPage />, { wrapper: TestRouter });
   return api;
 }
 
@@ -144,7 +144,7 @@ describe("EvalSessionsPage against a backend that is down or refuses", () => {
         "GET /eval-sessions": () => (down ? unreachable() : json({ sessions: [second, session] })),
         "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
       });
-      render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+      render(<EvalSessionsPage />, { wrapper: TestRouter });
       expect(await screen.findByText("Backend unreachable — retrying…")).toBeTruthy();
       await act(() => vi.advanceTimersByTimeAsync(2500));
       expect(api.paths().filter((p) => p === "GET /eval-sessions")).toHaveLength(2);
@@ -168,7 +168,7 @@ describe("EvalSessionsPage against a backend that is down or refuses", () => {
         "GET /eval-sessions": { sessions: [session] },
         "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
       });
-      render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+      render(<EvalSessionsPage />, { wrapper: TestRouter });
       expect(await screen.findAllByTestId("model-column")).toHaveLength(2);
       await act(() => vi.advanceTimersByTimeAsync(3 * 2500));
       expect(api.paths().filter((p) => p === "GET /eval-sets")).toHaveLength(1);
@@ -208,7 +208,7 @@ describe("EvalSessionsPage against a backend that is down or refuses", () => {
       "GET /eval-sessions/s1/matrix": () => json(baseMatrix()),
       "POST /eval-sessions/s2/activate": () => json(status === 200 ? { ok: true } : { detail: "no" }, status),
     });
-    render(<EvalSessionsPage />, { wrapper: MemoryRouter });
+    render(<EvalSessionsPage />, { wrapper: TestRouter });
     await user.click(await screen.findByRole("button", { name: "Activate" }));
     await waitFor(() => expect(toasts()).toEqual(shown));
     expect(api.seen.find((r) => r.method === "POST")).toMatchObject({ body: undefined });

@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import toast from "react-hot-toast";
 import { MemoryRouter } from "react-router-dom";
 import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { captureConsole } from "@/test/console";
 import { stubFetch } from "@/test/fetchStub";
 import GeneratorPage from "./GeneratorPage";
 import { TEXTS } from "./operations/workspaceOperations";
@@ -11,6 +12,7 @@ import { useProjectStore } from "./stores/projectStore";
 import { MockWebSocket } from "./testing/MockWebSocket";
 import { resetWorkspaceForTests } from "./testing/resetWorkspace";
 import type { AppState, Commit } from "./types";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 vi.mock("react-hot-toast", () => import("@/test/toastMock"));
 vi.mock("@/shared/storage/protectedStorage", async (importOriginal) => ({
@@ -67,7 +69,7 @@ function seedVersions(n: number, headNumber: number, appState: AppState = "CODE_
 
 const renderPage = () =>
   render(
-    <MemoryRouter initialEntries={["/tools/pictoloom"]}>
+    <MemoryRouter initialEntries={["/tools/pictoloom"]} future={routerFuture}>
       <GeneratorPage />
     </MemoryRouter>,
   );
@@ -365,11 +367,14 @@ describe("consent and reset", () => {
     await user.type(screen.getByLabelText("界面描述"), "A shop");
     await user.click(screen.getByRole("button", { name: "生成" }));
     const ws = MockWebSocket.latest();
+    const errors = captureConsole("error");
     await user.click(screen.getByRole("button", { name: "新建" }));
     ws.end(4333);
     expect(useAppStore.getState().appState).toBe("INITIAL");
     expect(useProjectStore.getState().commits).toEqual({});
     expect(toast.error).not.toHaveBeenCalled();
+    // Closing a socket that is still connecting fails it, as in a browser: logged, never shown.
+    expect(errors.messages()).toEqual(["WebSocket error"]);
     expect(screen.getByRole("tab", { name: "文字描述" })).toBeInTheDocument();
     expect(stored()).toMatchObject({ selectedDesignSystemId: "ds-1", generatedCodeConfig: "react_tailwind" });
   });

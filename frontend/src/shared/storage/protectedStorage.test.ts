@@ -1,6 +1,7 @@
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { captureConsole } from "@/test/console";
 import {
   flushProtectedWrites,
   initProtectedStorage,
@@ -21,6 +22,7 @@ registerProtected(WHOLE);
 const KEY = "sk-test-1234567890abcdef";
 const WRAPPING = btoa(String.fromCharCode(...Array.from({ length: 32 }, (_, i) => i + 1)));
 const OTHER_WRAPPING = btoa(String.fromCharCode(...Array.from({ length: 32 }, (_, i) => 200 - i)));
+const UNAVAILABLE = "The key store is unavailable; secrets are absent for this run and kept as stored";
 
 async function reload(options: InitOptions = { wrappingKey: null }) {
   await flushProtectedWrites();
@@ -164,9 +166,11 @@ describe("a key store out of reach for the moment", () => {
         }),
     ],
   ])("destroys nothing when %s, and everything is there at the next start", async (_, breakOnce) => {
+    const warnings = captureConsole("warn");
     const before = await storeSecrets();
     breakOnce();
     await reload();
+    expect(warnings.messages()).toEqual([UNAVAILABLE]);
 
     // Absent for this run, but not "failed": nothing may drop them.
     expect(readObject()).not.toHaveProperty("secret");
@@ -193,7 +197,9 @@ describe("a key store out of reach for the moment", () => {
     const before = await storeSecrets({ wrappingKey: WRAPPING });
     expect(await keyRecords()).toEqual(["local-storage-wrapped-v1"]);
 
+    const warnings = captureConsole("warn");
     await reload({ wrappingKey: null });
+    expect(warnings.messages()).toEqual([UNAVAILABLE]);
     expect(readObject()).not.toHaveProperty("secret");
     expect(readProtected(WHOLE)).toBeNull();
     await writeProtected(OBJECT, readProtected(OBJECT));
@@ -229,7 +235,9 @@ describe("the wrapping key", () => {
     expect(localStorage.getItem(WHOLE)).not.toBe(sealedBefore);
 
     // The profile alone no longer opens them; with the wrapping key they are all there.
+    const warnings = captureConsole("warn");
     await reload({ wrappingKey: null });
+    expect(warnings.messages()).toEqual([UNAVAILABLE]);
     expect(readProtected(WHOLE)).toBeNull();
     await reload({ wrappingKey: WRAPPING });
     expect(readObject()).toMatchObject({ secret: KEY, other: "o-key" });

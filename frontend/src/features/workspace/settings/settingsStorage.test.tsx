@@ -4,6 +4,7 @@ import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { captureConsole } from "@/test/console";
 import {
   flushProtectedWrites,
   initProtectedStorage,
@@ -14,6 +15,7 @@ import { json, stubFetch } from "@/test/fetchStub";
 import { SettingsPage } from "./SettingsPage";
 import { DEFAULT_SETTINGS, type StoredSettings } from "./settings";
 import { useSettings } from "./usePersistedState";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 const KEYS = {
   "openai-api-key": "sk-open-1111",
@@ -32,7 +34,7 @@ async function reload() {
 
 function openSettingsPage() {
   return render(
-    <MemoryRouter>
+    <MemoryRouter future={routerFuture}>
       <SettingsPage />
     </MemoryRouter>,
   );
@@ -184,10 +186,14 @@ describe("the stored settings", () => {
     await act(flushProtectedWrites);
     page.unmount();
 
+    const warnings = captureConsole("warn");
     vi.spyOn(indexedDB, "open").mockImplementationOnce(() => {
       throw new DOMException("busy", "UnknownError");
     });
     await reload();
+    expect(warnings.messages()).toEqual([
+      "The key store is unavailable; secrets are absent for this run and kept as stored",
+    ]);
     const blind = openSettingsPage();
     expect(document.getElementById("openai-api-key")).toHaveValue("");
     render(<SettingsProbe />);

@@ -1,6 +1,7 @@
 import "fake-indexeddb/auto";
 import { act, renderHook } from "@testing-library/react";
 import { beforeEach, describe, expect, it } from "vitest";
+import { captureConsole } from "@/test/console";
 import {
   flushProtectedWrites,
   initProtectedStorage,
@@ -45,10 +46,15 @@ describe("the settings holder", () => {
   it.each(["{broken", "[1,2]", "null", "42"])(
     "falls back to the defaults for the stored text %s",
     async (text) => {
+      const warnings = captureConsole("warn");
       localStorage.setItem("setting", text);
       await reload();
       const { result } = renderHook(() => useSettings());
       expect(result.current[0]).toEqual(DEFAULT_SETTINGS);
+      // Text that parses but is no settings object is dropped as quietly.
+      expect(warnings.messages()).toEqual(
+        text === "{broken" ? ['Stored "setting" is not JSON; using the defaults'] : [],
+      );
     },
   );
 

@@ -4,6 +4,7 @@ import { flushProtectedWrites } from "@/shared/storage/protectedStorage";
 import { clearSession, getPhone, getToken, isLoggedIn, saveSession } from "../AuthSession";
 import { getUserStatus } from "../platformApi";
 import { freshProtectedStorage, reloadProtectedStorage } from "./platformFixture";
+import { captureConsole } from "@/test/console";
 import { stubFetch } from "@/test/fetchStub";
 
 const TOKEN = "tok-9f8e7d6c5b4a39281706";
@@ -69,10 +70,14 @@ describe("AuthSession", () => {
   it("keeps the session through a key store that cannot be opened for the moment", async () => {
     await saveSession(TOKEN, "13812345678");
     const sealed = localStorage.getItem("plo_token");
+    const warnings = captureConsole("warn");
     vi.spyOn(indexedDB, "open").mockImplementationOnce(() => {
       throw new DOMException("busy", "UnknownError");
     });
     await reloadProtectedStorage();
+    expect(warnings.messages()).toEqual([
+      "The key store is unavailable; secrets are absent for this run and kept as stored",
+    ]);
     // Logged out for this run, with nothing removed.
     expect(isLoggedIn()).toBe(false);
     expect(getPhone()).toBe("13812345678");

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageHeader } from "../PageHeader";
 import { freshProtectedStorage, loggedInAs } from "./platformFixture";
 import { stubFetch } from "@/test/fetchStub";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => vi.unstubAllGlobals());
@@ -13,10 +14,7 @@ function renderHeader() {
     "GET /api/user/status": { balance: 3, is_vip: false, free_quota_total: 0, free_used_total: 0 },
   });
   return render(
-    <MemoryRouter
-      initialEntries={["/help"]}
-      future={{ v7_startTransition: true, v7_relativeSplatPath: true }}
-    >
+    <MemoryRouter initialEntries={["/help"]} future={routerFuture}>
       <Routes>
         <Route path="*" element={<PageHeader />} />
       </Routes>

@@ -6,6 +6,7 @@ import { stubFetch } from "@/test/fetchStub";
 import { freshProtectedStorage } from "@/shared/account/__tests__/platformFixture";
 import HelpPage from "../HelpPage";
 import { FAQ_ENTRIES, PRIVACY_POLICY, USER_AGREEMENT } from "../helpContent";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 function Where() {
   const location = useLocation();
@@ -14,7 +15,7 @@ function Where() {
 
 function renderHelp(entry: string) {
   return render(
-    <MemoryRouter initialEntries={[entry]} future={{ v7_startTransition: true, v7_relativeSplatPath: true }}>
+    <MemoryRouter initialEntries={[entry]} future={routerFuture}>
       <Routes>
         <Route path="/help" element={<HelpPage />} />
       </Routes>

@@ -2,8 +2,9 @@ import { render } from "@testing-library/react";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router-dom";
 import { DEFAULT_TOOL, type PlatformConfig, type ToolEntry } from "../../config";
 import PlatformHome from "../PlatformHome";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
-export const routerFuture = { v7_startTransition: true, v7_relativeSplatPath: true } as const;
+export { routerFuture };
 
 export function tool(id: string, fields: Partial<ToolEntry> = {}): ToolEntry {
   return {

@@ -5,6 +5,7 @@ import { getPhone, getToken } from "@/shared/account";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { json, stubFetch, unreachable, type SeenRequest } from "@/test/fetchStub";
 import ProfilePage from "../ProfilePage";
+import { routerFuture } from "@/shared/lib/routerFuture";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => {
@@ -48,10 +49,7 @@ function routes(extra: Record<string, unknown> = {}) {
 
 function renderPage() {
   return render(
-    <MemoryRouter
-      initialEntries={["/profile"]}
-      future={{ v7_startTransition: true, v7_relativeSplatPath: true }}
-    >
+    <MemoryRouter initialEntries={["/profile"]} future={routerFuture}>
       <Routes>
         <Route path="/profile" element={<ProfilePage />} />
         <Route path="/" element={<p>home page</p>} />
