@@ -4,6 +4,7 @@ import json
 import urllib.request
 
 from conftest import BACKEND_PORT, open_route, wait_until
+from webdriver import WebDriverError
 
 BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -71,16 +72,28 @@ def click(session, name, timeout=10):
                timeout, f"a button {name!r}")
 
 
+def find(session, css, using="css selector", timeout=10):
+    """The element once it is there (a panel loaded when first shown arrives after its state)."""
+    def look():
+        try:
+            return session._call("POST", "/element", {"using": using, "value": css})
+        except WebDriverError as e:
+            if e.error == "no such element":
+                return None
+            raise
+    return wait_until(look, timeout, f"an element {css!r}")
+
+
 def real_click(session, css, using="css selector"):
     """A click through the driver's input events (some widgets act on pointer-down, not on click())."""
-    found = session._call("POST", "/element", {"using": using, "value": css})
+    found = find(session, css, using)
     session._call("POST", f"/element/{found[ELEMENT]}/click", {})
 
 
 def type_into(session, css, keys):
     """Keys typed into the element as a user types them (real key events; WebDriver's key codes,
     such as "\ue007" for Enter, included)."""
-    found = session._call("POST", "/element", {"using": "css selector", "value": css})
+    found = find(session, css)
     session._call("POST", f"/element/{found[ELEMENT]}/value", {"text": keys})
 
 

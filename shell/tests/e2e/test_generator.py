@@ -92,8 +92,9 @@ def test_terms_create_pick_edit_download_and_a_restart_keeps_terms_and_settings(
     session.execute("document.querySelector('li[aria-label=\"版本 1\"]').click()")
     click(session, "Back to editor")
     wait_until(lambda: "正在查看第 1 / 2 版" in page_text(session), 10, "the older version's banner")
-    assert wait_until(lambda: in_preview(session, "return document.getElementById('title')?.textContent"), 10,
-                      "the older option") == "Bakery"
+    # The preview can still show the newer version for a moment after the banner changes.
+    wait_until(lambda: in_preview(session, "return document.getElementById('title')?.textContent") == "Bakery", 10,
+               "the older option in the preview")
     screenshot(shell, "8-older-version")
     settings = stored_settings(session)
 
