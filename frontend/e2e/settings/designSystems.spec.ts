@@ -109,6 +109,10 @@ test("a catalogue that failed to load at the opening loads when the select is op
     body: JSON.stringify({ name: "Brand", content: "Teal and Inter." }),
   });
   const { id } = (await created.json()) as { id: string };
+  // Off the page first: a catalogue request of the opening page, late on a busy machine, would use
+  // up the one failure meant for the next opening.
+  const address = page.url();
+  await page.goto("about:blank");
   await backend.respond({ path: "/api/design-systems", method: "GET", status: 503, body: "", times: 1 });
   await page.addInitScript((kept: string) => {
     if (sessionStorage.getItem("__e2e_kept__")) return;
@@ -116,7 +120,7 @@ test("a catalogue that failed to load at the opening loads when the select is op
     const stored = JSON.parse(localStorage.getItem("setting") ?? "{}");
     localStorage.setItem("setting", JSON.stringify({ ...stored, selectedDesignSystemId: kept }));
   }, id);
-  await page.reload();
+  await page.goto(address);
   await expect(page.getByText("Could not load design systems from the backend.")).toBeVisible();
 
   await generator.openDescriptionTab();
