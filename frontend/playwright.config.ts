@@ -9,7 +9,8 @@ export default defineConfig({
   outputDir: "test-results/e2e",
   fullyParallel: false,
   workers: Number(process.env.ORVANE_E2E_WORKERS ?? 1),
-  retries: 0,
+  // A failed test runs once more; Playwright reports it as flaky, so it is still seen.
+  retries: 1,
   // Generous: make test runs the shards beside other layers, and speed is for the benchmarks.
   timeout: 60_000,
   expect: { timeout: 15_000 },

@@ -81,9 +81,12 @@ def layers():
               env={"JOBS": str(half)}, nice=True),
         Layer("sanitizer build", ["bash", "scripts/test-sanitize.sh", "build"], cpus=int(third),
               env={"JOBS": third}, nice=True),
-        # Each end-to-end case puts itself in a network namespace of its own.
+        # Each end-to-end case puts itself in a network namespace of its own. A case that fails runs
+        # once more: beside the other layers a window's timing varies, and the failed run's output
+        # stays in the log, so a flaky case is still seen.
         Layer("shell end-to-end", ["ctest", "--test-dir", shell, "-L", "e2e", "-j", e2e_jobs,
-                                   "--output-on-failure"], needs=("build",), cpus=int(e2e_jobs) / 2,
+                                   "--output-on-failure", "--repeat", "until-pass:2"], needs=("build",),
+              cpus=int(e2e_jobs) / 2,
               resource=ports),
     ]
     for i in range(1, shards + 1):

@@ -42,8 +42,10 @@ def test_a_late_answer_for_a_run_the_user_left_is_dropped(shells, stand_in):
     open_route(session, f"/evals/agent-runs?run={quick}")
     wait_until(lambda: session.execute(MODEL) == "claude-sonnet-stub", 15, "the quick run")
     call("POST", "/__test__/respond", {"path": f"/agent-runs/{slow}", "method": "GET", "delayMs": 1500})
-    run = "document.querySelector(`[data-testid=run-list] [data-run='${arguments[0]}']`).click()"
-    session.execute(run, slow)
+    # The list can arrive after the run it opened with.
+    run = ("const r = document.querySelector(`[data-testid=run-list] [data-run='${arguments[0]}']`);"
+           " if (!r) return false; r.click(); return true;")
+    wait_until(lambda: session.execute(run, slow), 10, "the slow run in the list")
     wait_until(lambda: "Loading run…" in session.execute("return document.body.innerText"), 10, "the slow run loading")
     session.execute(run, quick)
     wait_until(lambda: session.execute(MODEL) == "claude-sonnet-stub", 15, "the quick run again")
