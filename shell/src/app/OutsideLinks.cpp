@@ -4,6 +4,7 @@
 
 #include "app/DesktopLauncher.h"
 #include "app/PageScripts.h"
+#include "app/UserScripts.h"
 #include "lib/MediaPermission.h"
 #include "lib/NewWindows.h"
 
@@ -12,18 +13,6 @@ namespace orvane::app {
 namespace {
 
 constexpr const char* kHandler = "orvaneOutside";
-
-void add_top_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
-    const std::string text(source);
-    WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                                 nullptr)
-              : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
-}
 
 std::string string_member(JSCValue* object, const char* name) {
     g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
@@ -58,8 +47,8 @@ void on_outside_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
 
 void install_outside_links(WebKitWebView* view, const char* world) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-    add_top_script(manager, outside_route_script(), nullptr);
-    add_top_script(manager, outside_listener_script(), world);
+    add_script(manager, outside_route_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+    add_script(manager, outside_listener_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, world);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandler, world);
     g_signal_connect_object(manager, (std::string("script-message-received::") + kHandler).c_str(),
                             G_CALLBACK(on_outside_message), view, GConnectFlags{});

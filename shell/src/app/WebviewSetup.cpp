@@ -10,6 +10,7 @@
 #include "app/OutsideLinks.h"
 #include "app/PageScripts.h"
 #include "app/SecretKey.h"
+#include "app/UserScripts.h"
 #include "lib/AssetServing.h"
 #include "lib/access/Builtins.h"
 
@@ -153,25 +154,6 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     watch_download(download);
-}
-
-// Which documents a script is given to, by their address.
-struct UrlLists {
-    const char* const* allow = nullptr;  // only these (all when null)
-    const char* const* block = nullptr;  // none of these
-};
-
-void add_script(WebKitUserContentManager* manager, std::string_view source,
-                WebKitUserContentInjectedFrames frames, const char* world, UrlLists urls = {}) {
-    const std::string text(source);
-    WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(text.c_str(), frames,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                                 urls.allow, urls.block)
-              : webkit_user_script_new(text.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                       urls.allow, urls.block);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
 }
 
 void on_close_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
