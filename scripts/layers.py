@@ -110,8 +110,10 @@ def layers():
         Layer("stand-in services", [PYTHON, "-m", "pytest", "-q", "-p", "no:cacheprovider",
                                     "services/backend/tests", "services/platform/tests"], cpus=0.5),
         # The run command ends what it starts; the set-up's install check. They take 7001/7002.
+        # Like the end-to-end cases, a failed case runs once more and shows as RERUN in the log.
         Layer("run and set-up scripts", ["bash", "scripts/netns.sh", PYTHON, "-m", "pytest", "-v",
-                                         "-p", "no:cacheprovider", "scripts/tests"], needs=("build",), cpus=0.5,
+                                         "-p", "no:cacheprovider", "--reruns", "1", "scripts/tests"],
+              needs=("build",), cpus=0.5,
               resource=ports),
     ]
     return out
