@@ -4,10 +4,11 @@
 SHELL := /bin/bash
 ROOT  := $(CURDIR)
 BUILD := $(ROOT)/build
-JOBS  ?= $(shell nproc)
+# The cores this run may use (its CPU affinity and cgroup CPU quota), unless JOBS says. JOBS given
+# on the command line or in the environment reaches the test scripts as it is; else they read the
+# machine themselves and say so.
+CORES := $(or $(JOBS),$(shell /usr/bin/python3 scripts/machine.py))
 MAKEFLAGS += --no-print-directory
-# The test scripts build and check in parallel with as many jobs.
-export JOBS
 
 # CI treats compiler warnings as errors.
 ifneq ($(CI),)
@@ -48,11 +49,11 @@ $(SHELL_BUILD)/CMakeCache.txt: $(CONFIGURE_STAMP) | $(DIST_STAMP)
 # The program, the interface it embeds and the loopback server of that interface (the README's
 # road to the console and the evaluation pages); no test programs.
 build: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt
-	cmake --build $(SHELL_BUILD) -j $(JOBS) --target orvane-ai orvane-asset-server
+	cmake --build $(SHELL_BUILD) -j $(CORES) --target orvane-ai orvane-asset-server
 
 # Everything: the program, its test and bench builds, the test tools.
 shell: $(DIST_STAMP) $(SHELL_BUILD)/CMakeCache.txt
-	cmake --build $(SHELL_BUILD) -j $(JOBS)
+	cmake --build $(SHELL_BUILD) -j $(CORES)
 
 run: build
 	bash scripts/run.sh

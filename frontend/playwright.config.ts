@@ -1,4 +1,5 @@
 import { defineConfig } from "@playwright/test";
+import { scaled } from "./e2e/fixtures/timeScale";
 
 // Debian's Chromium; browsers are never downloaded. The stand-ins are shared by every test, so
 // tests run one at a time unless ORVANE_E2E_WORKERS says otherwise.
@@ -11,11 +12,13 @@ export default defineConfig({
   workers: Number(process.env.ORVANE_E2E_WORKERS ?? 1),
   // A failed test runs once more; Playwright reports it as flaky, so it is still seen.
   retries: 1,
-  // Generous: make test runs the shards beside other layers, and speed is for the benchmarks.
-  timeout: 60_000,
-  expect: { timeout: 15_000 },
+  // Limits that catch a hang: make test runs the shards beside other layers, possibly on a small
+  // or busy machine, and speed is for the benchmarks.
+  timeout: scaled(120_000),
+  expect: { timeout: scaled(30_000) },
   forbidOnly: Boolean(process.env.CI),
-  reporter: [["list"]],
+  // A line as each case starts and ends, its failure under it (the test runner reads them).
+  reporter: [["./tools/reporters/playwright.ts"]],
   use: {
     // Set by the global setup before the workers start; the fixtures check it as well.
     baseURL: process.env.ORVANE_E2E_UI_URL,

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of the sanitizer build (scripts/test-sanitize.sh build makes them)
 # side by side, each from its seeds in shell/tests/fuzz/corpus/<target>:
-#   fuzz.sh            FUZZ_SECONDS (default 20) each, as make test does
+#   fuzz.sh                     20,000 inputs each, as make test does (seconds on a quiet machine,
+#                               a minute or so under the sanitizers on two busy cores)
 #   FUZZ_RUNS=1000000 fuzz.sh   that many inputs each (make fuzz)
+#   FUZZ_SECONDS=60 fuzz.sh     for that long each instead
 # New inputs that reach new code go to build/fuzz/<target>/corpus, never into the repository.
 # A crash fails the run and prints the input (base64 and hex) and how to replay it.
 set -uo pipefail
@@ -21,12 +23,12 @@ if ((${#targets[@]} == 0)); then
   exit 1
 fi
 
-if [[ -n ${FUZZ_RUNS:-} ]]; then
-  limit=(-runs="$FUZZ_RUNS")
-  echo "fuzz: ${#targets[@]} targets, $FUZZ_RUNS inputs each"
+if [[ -n ${FUZZ_SECONDS:-} ]]; then
+  limit=(-max_total_time="$FUZZ_SECONDS")
+  echo "fuzz: ${#targets[@]} targets, $FUZZ_SECONDS s each"
 else
-  limit=(-max_total_time="${FUZZ_SECONDS:-20}")
-  echo "fuzz: ${#targets[@]} targets, ${FUZZ_SECONDS:-20} s each"
+  limit=(-runs="${FUZZ_RUNS:-20000}")
+  echo "fuzz: ${#targets[@]} targets, ${FUZZ_RUNS:-20000} inputs each"
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -36,8 +38,9 @@ for exe in "${targets[@]}"; do
   rm -rf "${work:?}/$name"
   mkdir -p "$work/$name/corpus"
   [[ -d $seeds/$name ]] || echo "fuzz: $name has no seeds in $seeds/$name; it starts from nothing"
-  # -timeout: one input that runs for half a minute is a hang, and a finding.
-  "$exe" "${limit[@]}" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+  # -timeout: one input that runs for two minutes is a hang, and a finding (an input takes
+  # milliseconds, also under the sanitizers on a busy machine).
+  "$exe" "${limit[@]}" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$name/" "$work/$name/corpus" "$seeds/$name" >"$work/$name/log" 2>&1 &
   pids+=($!)
 done

@@ -7,13 +7,19 @@ fixed ports 7001/7002 run in network namespaces of their own (scripts/netns.sh),
 display is Xvfb's own pick (-displayfd), so such layers can run side by side.
 
 New tests need no change here: every layer collects its tests by pattern (ctest labels, vitest's
-and Playwright's globs, pytest's directories)."""
+and Playwright's globs, pytest's directories).
+
+Every limit here catches a hang, not slowness: each is set for a quiet 8-core machine with room to
+spare and multiplied by the time scale (scripts/machine.py), which grows on fewer cores and under
+other load; the layers' own waits read the same scale from ORVANE_TIME_SCALE."""
 from __future__ import annotations
 
 import os
 import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
+
+from machine import cores as machine_cores, time_scale
 
 ROOT = Path(__file__).resolve().parents[1]
 PYTHON = "/usr/bin/python3"
@@ -30,15 +36,26 @@ class Layer:
     nice: bool = False
     # Layers naming the same resource never run at the same time.
     resource: str = ""
-    timeout: int = 1200  # the whole layer's limit in seconds; a case's own limits are far shorter
+    # A layer that writes nothing for `silence` seconds, or runs past `timeout`, is stopped as hung.
+    # Every layer writes a line per case or step, and a case's own limit is far shorter.
+    silence: float = 600
+    timeout: float = 3600
     cwd: Path = ROOT
     env: dict[str, str] = field(default_factory=dict)
+    # How the runner finds the layer's cases in its log (scripts/cases.py): "cases", "ctest" or none.
+    cases: str = ""
 
 
 def cores():
-    """The cores the run may keep busy: JOBS (make passes it on), else all of them."""
-    jobs = os.environ.get("JOBS", "")
-    return int(jobs) if jobs.isdigit() and int(jobs) > 0 else (os.cpu_count() or 2)
+    """The cores the run may keep busy: JOBS, else the process's affinity and CPU quota."""
+    return machine_cores()[0]
+
+
+def scale():
+    """The time scale of this run, fixed at its first reading so that every layer gets the same."""
+    if not os.environ.get("ORVANE_TIME_SCALE"):
+        os.environ["ORVANE_TIME_SCALE"] = str(time_scale(cores()))
+    return float(os.environ["ORVANE_TIME_SCALE"])
 
 
 def private_networks():
@@ -59,6 +76,7 @@ def layers():
     build = os.environ.get("BUILD", str(ROOT / "build"))
     shell = f"{build}/shell"
     jobs = str(cores())
+    slow = scale()
     # Without network namespaces the stand-ins' fixed ports are the machine's: the layers that take
     # them run one at a time, unsharded, one case at a time.
     netns = private_networks()
@@ -67,6 +85,12 @@ def layers():
     shards = browser_shards() if netns else 1
     half = max(1, cores() // 2)
     third = str(max(2, cores() // 3))
+    # A case's limit in CTest: the slowest end-to-end case takes about 20 s on a quiet machine, the
+    # slowest unit about 5 s under the sanitizers.
+    e2e_case = str(round(300 * slow))
+    unit_case = str(round(120 * slow))
+    # Our own reporters write a line per case, so the runner can name the one that was running.
+    pytest_cases = {"PYTHONPATH": str(ROOT / "scripts")}
     # In order of how early each should start: the build steps and the longest layers first.
     # `cpus` are the cores each kept busy in measured runs.
     out = [
@@ -82,38 +106,43 @@ def layers():
         Layer("sanitizer build", ["bash", "scripts/test-sanitize.sh", "build"], cpus=int(third),
               env={"JOBS": third}, nice=True),
         # Each end-to-end case puts itself in a network namespace of its own. A case that fails runs
-        # once more: beside the other layers a window's timing varies, and the failed run's output
-        # stays in the log, so a flaky case is still seen.
-        Layer("shell end-to-end", ["ctest", "--test-dir", shell, "-L", "e2e", "-j", e2e_jobs,
+        # once more: beside the other layers a window's timing varies; the summary lists every case
+        # that passed only so.
+        Layer("shell end-to-end", ["ctest", "--test-dir", shell, "-L", "e2e", "-j", e2e_jobs, "--timeout", e2e_case,
                                    "--output-on-failure", "--repeat", "until-pass:2"], needs=("build",),
-              cpus=int(e2e_jobs) / 2,
-              resource=ports),
+              cpus=int(e2e_jobs) / 2, resource=ports, cases="ctest"),
     ]
     for i in range(1, shards + 1):
         name = "browser" if shards == 1 else f"browser {i}/{shards}"
         extra = [] if shards == 1 else [f"--shard={i}/{shards}", f"--output=test-results/e2e-{i}"]
         # One test at a time in a shard: mostly waiting for the page.
         out.append(Layer(name, ["bash", "scripts/test-browser.sh", *extra], needs=("build: asset server",),
-                         cpus=0.5, resource=ports))
+                         cpus=0.5, resource=ports, cases="cases"))
     out += [
         # Vitest's 5 s per test is a speed limit in disguise: on a busy machine the slower component
         # tests (real crypto, many renders) run past it. Speed is for the benchmarks to measure.
-        Layer("interface units", ["npx", "vitest", "run", "--testTimeout=60000", f"--maxWorkers={max(2, half)}"],
-              cwd=ROOT / "frontend", cpus=max(2, half) * 0.75),
+        Layer("interface units", ["npx", "vitest", "run", f"--testTimeout={round(60_000 * slow)}",
+                                  f"--maxWorkers={max(2, half)}", "--reporter=./tools/reporters/vitest.ts"],
+              cwd=ROOT / "frontend", cpus=max(2, half) * 0.75, cases="cases"),
         Layer("lint", ["bash", "scripts/lint.sh"], nice=True),
-        # The targets side by side; a crash, not speed, is what they look for.
+        # The targets side by side, for a number of inputs each: a crash, not speed, is what they
+        # look for.
         Layer("fuzz", ["bash", "scripts/fuzz.sh"], needs=("sanitizer build",), cpus=2, nice=True),
         Layer("shell units (ASan+UBSan)", ["bash", "scripts/test-sanitize.sh", "units"],
-              needs=("sanitizer build",)),
-        Layer("shell units", ["ctest", "--test-dir", shell, "-L", "unit", "--output-on-failure", "-j", "2"],
-              needs=("build",)),
-        Layer("stand-in services", [PYTHON, "-m", "pytest", "-q", "-p", "no:cacheprovider",
-                                    "services/backend/tests", "services/platform/tests"], cpus=0.5),
+              needs=("sanitizer build",), env={"ORVANE_UNIT_TIMEOUT": unit_case}, cases="ctest"),
+        Layer("shell units", ["ctest", "--test-dir", shell, "-L", "unit", "--output-on-failure", "-j", "2",
+                              "--timeout", unit_case], needs=("build",), cases="ctest"),
+        Layer("stand-in services", [PYTHON, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-p", "pytest_cases",
+                                    "services/backend/tests", "services/platform/tests"], cpus=0.5,
+              env=pytest_cases, cases="cases"),
         # The run command ends what it starts; the set-up's install check. They take 7001/7002.
-        # Like the end-to-end cases, a failed case runs once more and shows as RERUN in the log.
-        Layer("run and set-up scripts", ["bash", "scripts/netns.sh", PYTHON, "-m", "pytest", "-v",
-                                         "-p", "no:cacheprovider", "--reruns", "1", "scripts/tests"],
-              needs=("build",), cpus=0.5,
-              resource=ports),
+        # Like the end-to-end cases, a failed case runs once more.
+        Layer("run and set-up scripts", ["bash", "scripts/netns.sh", PYTHON, "-m", "pytest", "-q",
+                                         "-p", "no:cacheprovider", "-p", "pytest_cases", "--reruns", "1",
+                                         "scripts/tests"],
+              needs=("build",), cpus=0.5, resource=ports, env=pytest_cases, cases="cases"),
     ]
+    for layer in out:
+        layer.silence *= slow
+        layer.timeout *= slow
     return out

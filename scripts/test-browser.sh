@@ -7,6 +7,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/frontend"
 export ORVANE_E2E_WORKERS=${ORVANE_E2E_WORKERS:-1}
-# GNU timeout signals the whole process group, so the stand-ins go with the run.
-exec timeout --kill-after=15 "${ORVANE_E2E_TIMEOUT:-480}" \
-  bash "$root/scripts/netns.sh" npx playwright test --workers "$ORVANE_E2E_WORKERS" "$@"
+# No limit of the whole run: each case has its own (playwright.config.ts), and the test runner
+# stops a shard that goes silent.
+exec bash "$root/scripts/netns.sh" npx playwright test --workers "$ORVANE_E2E_WORKERS" "$@"

@@ -28,7 +28,9 @@ configure_and_build() {
 run_units() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # The GTK layer's units need WebKit and are not part of this build.
-  ctest --test-dir "$build" -L unit -E '^orvane_app_tests' --output-on-failure -j 2
+  # A case's limit catches a hang; the runner sets it for the machine (scripts/layers.py).
+  ctest --test-dir "$build" -L unit -E '^orvane_app_tests' --output-on-failure -j 2 \
+    --timeout "${ORVANE_UNIT_TIMEOUT:-600}"
 }
 
 case $what in

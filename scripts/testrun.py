@@ -3,7 +3,12 @@
 and no display. Each layer's output goes to a file of its own and is printed whole when the layer
 ends, so the log never interleaves two layers. While layers run, a progress line names them every
 20 s. Every layer runs even when another failed; the summary at the end gives each layer's result,
-its time and what ran beside it, and the exit status is non-zero when any failed.
+its time and what ran beside it, lists every case that failed once and passed on its second run,
+and the exit status is non-zero when any layer failed.
+
+A layer is stopped as hung when it writes nothing for its `silence` limit, or when it runs past its
+`timeout`; both grow with the machine's time scale (scripts/machine.py), so a slow machine that
+makes progress is never cut short.
 
   scripts/testrun.py [--list] [--only NAME ...] [--log-dir DIR] [--layers FILE]
 
@@ -11,6 +16,7 @@ The layers are in scripts/layers.py (--layers names another file with a layers()
 from __future__ import annotations
 
 import argparse
+import ctypes
 import importlib.util
 import os
 import signal
@@ -21,9 +27,13 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from layers import Layer, cores, layers  # noqa: E402
+import cases  # noqa: E402
+from layers import Layer, layers  # noqa: E402
+from machine import cores  # noqa: E402
 
 PROGRESS_EVERY = float(os.environ.get("ORVANE_PROGRESS_EVERY", "20"))
+# Between the polite stop and the kill of a layer that is stopped.
+KILL_AFTER = 15
 
 
 @dataclass
@@ -34,10 +44,18 @@ class Run:
     start: float = 0.0
     end: float = 0.0
     status: int | None = None
-    timed_out: bool = False
+    # Why the runner stopped it, when it did ("timed out after …").
+    stopped: str = ""
+    kill_at: float = 0.0
     skipped: str = ""
     cpu: float = 0.0
     beside: set[str] = field(default_factory=set)
+    # When its log last grew, and to what size.
+    heard: float = 0.0
+    size: int = 0
+    # Processes of the layer that left its session (a browser does), noted when it is stopped.
+    members: set[int] = field(default_factory=set)
+    found: dict[str, cases.Case] = field(default_factory=dict)
 
     @property
     def done(self):
@@ -50,20 +68,59 @@ class Run:
 
 def load():
     one, five, _ = os.getloadavg()
-    return f"load {one:.1f} (5 min {five:.1f}) on {os.cpu_count()} cores"
+    return f"load {one:.1f} (5 min {five:.1f})"
 
 
 def slug(name):
     return "".join(c if c.isalnum() else "-" for c in name.lower()).strip("-")
 
 
-def stop(run, sig=signal.SIGTERM):
-    """Signals the layer's whole process group (each layer is started as a session of its own)."""
-    if run.proc and run.proc.returncode is None:
+def become_subreaper():
+    """Orphans of the layers come to this process instead of init, so that what a layer's processes
+    used is counted when they are reaped, whoever their parent was."""
+    PR_SET_CHILD_SUBREAPER = 36
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
+
+
+def stat_fields(pid):
+    """(parent, session) of a process, zombies included, or None."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[1]), int(fields[3])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def descendants(pid):
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and (fields := stat_fields(int(entry))):
+            parents.setdefault(fields[0], []).append(int(entry))
+    found, todo = set(), [pid]
+    while todo:
+        for child in parents.get(todo.pop(), []):
+            if child not in found:
+                found.add(child)
+                todo.append(child)
+    return found
+
+
+def signal_all(run, sig):
+    """The layer's process group (each layer is a session of its own) and every process it started
+    that left it."""
+    for pid in run.members:
         try:
-            os.killpg(run.proc.pid, sig)
+            os.kill(pid, sig)
         except ProcessLookupError:
             pass
+    try:
+        os.killpg(run.proc.pid, sig)
+    except ProcessLookupError:
+        pass
 
 
 class Runner:
@@ -96,47 +153,119 @@ class Runner:
 
     def start(self, run):
         out = open(run.log, "wb")
-        env = dict(os.environ, **run.layer.env)
+        # Logs are read as text: no colour.
+        env = dict(os.environ, NO_COLOR="1", FORCE_COLOR="0", **run.layer.env)
+        env.pop("CLICOLOR_FORCE", None)
         command = (["nice", "-n", "10"] if run.layer.nice else []) + run.layer.command
         run.proc = subprocess.Popen(command, cwd=run.layer.cwd, env=env, stdin=subprocess.DEVNULL,
                                     stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         out.close()
-        run.start = self.now()
+        run.start = run.heard = self.now()
         for other in self.running():
             if other is not run:
                 other.beside.add(run.layer.name)
                 run.beside.add(other.layer.name)
         print(f"--- {self.now():5.0f} s  start {run.layer.name}", flush=True)
 
+    def read_cases(self, run):
+        if run.layer.cases:
+            run.found = cases.read(run.layer.cases, run.log.read_text(errors="replace"))
+
     def finish(self, run, status):
         run.status = status
         run.end = self.now()
-        verdict = "ok" if run.ok else ("TIMED OUT" if run.timed_out else f"FAIL (exit {status})")
-        sys.stdout.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s ===\n")
-        sys.stdout.flush()
+        self.read_cases(run)
+        if run.ok:
+            verdict = "ok"
+        elif run.stopped:
+            verdict = f"FAIL: {run.stopped}"
+        else:
+            verdict = f"FAIL (exit {status})"
+        out = sys.stdout
+        out.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s ===\n")
         with open(run.log, "rb") as log:
-            while chunk := log.read(1 << 16):
-                sys.stdout.buffer.write(chunk)
-        sys.stdout.buffer.flush()
-        sys.stdout.write(f"=== end of {run.layer.name} (log: {run.log}) ===\n\n")
-        sys.stdout.flush()
+            for line in log:
+                out.write(cases.plain(line.decode(errors="replace")))
+        if run.stopped:
+            out.write(f"--- {run.layer.name} was stopped: {run.stopped}\n")
+            running = [c.name for c in run.found.values() if c.running]
+            if running:
+                out.write(f"--- running when it was stopped: {', '.join(running)}\n")
+            elif not run.layer.cases:
+                out.write("--- its last lines:\n" + "".join(f"    {line}\n" for line in
+                                                            cases.last_lines(run.log.read_text(errors="replace"))))
+        failed = [c for c in run.found.values() if c.failed]
+        if failed and not run.ok:
+            out.write(f"--- {len(failed)} failed case(s):\n")
+            for case in failed:
+                out.write(f"  {case.name}\n" + indent(case.attempts[-1], 6))
+        out.write(f"=== end of {run.layer.name} (log: {run.log}) ===\n\n")
+        out.flush()
 
-    def reap(self, run, block=False):
-        """The layer's exit status once it has ended, else None; notes the processor time it and
-        the children it waited for used."""
-        pid = run.proc.pid
-        # Seen without reaping it first: while the leader is a zombie its group's id cannot be taken by
-        # another process, so what the layer left behind in the group can be ended safely.
-        if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOWAIT | (0 if block else os.WNOHANG)) is None:
-            return None
+    def owner(self, pid):
+        for run in self.runs.values():
+            if run.proc and (run.proc.pid == pid or pid in run.members):
+                return run
+        fields = stat_fields(pid)
+        if fields:
+            for run in self.runs.values():
+                if run.proc and fields[1] == run.proc.pid:
+                    return run
+        return None
+
+    def reap(self):
+        """Reaps every child that has ended (the layers' leaders and the orphans that came here),
+        counting what each used to its layer; a layer's result once its leader has ended."""
+        ended = []
+        while True:
+            try:
+                info = os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+            except ChildProcessError:
+                break
+            if info is None:
+                break
+            pid = info.si_pid
+            run = self.owner(pid)
+            leader = run is not None and run.proc.pid == pid and not run.done
+            if leader:
+                # Seen before reaping it: while the leader is a zombie its group's id cannot be taken
+                # by another process, so what the layer left in the group can be ended safely.
+                signal_all(run, signal.SIGKILL)
+            _, status, usage = os.wait4(pid, 0)
+            if run is not None:
+                run.cpu += usage.ru_utime + usage.ru_stime
+            if leader:
+                run.proc.returncode = os.waitstatus_to_exitcode(status)
+                ended.append(run)
+        for run in ended:
+            code = run.proc.returncode
+            self.finish(run, code if code >= 0 else 128 - code)
+
+    def watch(self, run):
+        """Stops a layer that has gone silent or run past its limit."""
+        now = self.now()
         try:
-            os.killpg(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        _, status, usage = os.wait4(pid, 0)
-        run.cpu = usage.ru_utime + usage.ru_stime
-        run.proc.returncode = os.waitstatus_to_exitcode(status)
-        return run.proc.returncode
+            size = run.log.stat().st_size
+        except OSError:
+            size = run.size
+        if size != run.size:
+            run.size, run.heard = size, now
+        if run.stopped:
+            if now >= run.kill_at:
+                signal_all(run, signal.SIGKILL)
+                run.kill_at = now + KILL_AFTER
+            return
+        silent, ran = now - run.heard, now - run.start
+        if silent > run.layer.silence:
+            run.stopped = f"timed out after {ran:.0f} s (nothing written for {silent:.0f} s)"
+        elif ran > run.layer.timeout:
+            run.stopped = f"timed out after {ran:.0f} s (its limit)"
+        else:
+            return
+        print(f"--- {run.layer.name}: {run.stopped}; stopping it", flush=True)
+        run.members |= descendants(run.proc.pid)
+        signal_all(run, signal.SIGTERM)
+        run.kill_at = now + KILL_AFTER
 
     def progress(self):
         names = ", ".join(f"{r.layer.name} ({self.now() - r.start:.0f} s)" for r in self.running())
@@ -161,27 +290,17 @@ class Runner:
                     print(f"--- {self.now():5.0f} s  {run.layer.name}: {run.skipped}", flush=True)
                 elif self.fits(run):
                     self.start(run)
+            self.reap()
             for run in self.running():
-                status = self.reap(run)
-                if status is None and self.now() - run.start > run.layer.timeout:
-                    run.timed_out = True
-                    print(f"--- {run.layer.name} ran past {run.layer.timeout} s; stopping it", flush=True)
-                    stop(run)
-                    for _ in range(150):
-                        if (status := self.reap(run)) is not None:
-                            break
-                        time.sleep(0.1)
-                    else:
-                        stop(run, signal.SIGKILL)
-                        status = self.reap(run, block=True)
-                if status is not None:
-                    self.finish(run, status if status >= 0 else 128 - status)
+                self.watch(run)
             if self.now() - last_progress >= PROGRESS_EVERY:
                 self.progress()
                 last_progress = self.now()
             time.sleep(0.2)
+        # Orphans that ended after their layer still count to it.
+        self.reap()
 
-    def summary(self):
+    def summary(self, figure):
         total = self.now()
         print("=== summary ===")
         width = max(len(name) for name in self.runs)
@@ -191,13 +310,31 @@ class Runner:
                 print(f"{verdict}  {run.layer.name:<{width}}  {run.skipped}")
                 continue
             beside = ", ".join(sorted(run.beside)) or "-"
-            print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  cpu {run.cpu:5.0f} s  "
+            stopped = f"  {run.stopped};" if run.stopped else ""
+            print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  cpu {run.cpu:5.0f} s{stopped}  "
                   f"(from {run.start:4.0f} s to {run.end:4.0f} s; beside: {beside})")
+            if not run.ok:
+                for case in (c for c in run.found.values() if c.failed):
+                    print(f"        failed: {case.name}: {first_line(case.attempts[-1])}")
         failed = [r.layer.name for r in self.runs.values() if not r.ok]
         print(f"layers: {len(self.runs) - len(failed)} passed, {len(failed)} failed"
               + (f" ({', '.join(failed)})" if failed else ""))
-        print(f"wall time {total:.0f} s; {load()}")
+        print(f"wall time {total:.0f} s; {figure}; {load()}")
+        flaky = [(run, case) for run in self.runs.values() for case in run.found.values() if case.flaky]
+        if flaky:
+            print("passed only on their second run:")
+            for run, case in flaky:
+                print(f"  {run.layer.name} › {case.name}\n" + indent(case.first_failure, 6))
+        print(f"{len(flaky)} case(s) passed only on their second run")
         return 1 if failed else 0
+
+
+def indent(text, by):
+    return "".join(f"{' ' * by}{line}\n" for line in (text or "").splitlines())
+
+
+def first_line(text):
+    return (text or "").strip().splitlines()[0] if (text or "").strip() else ""
 
 
 def main():
@@ -227,18 +364,22 @@ def main():
 
     root = Path(__file__).resolve().parents[1]
     log_dir = args.log_dir or Path(os.environ.get("BUILD", root / "build")) / "test-logs"
-    runner = Runner(selected, log_dir, cores())
+    count, why = cores()
+    scale = os.environ.get("ORVANE_TIME_SCALE", "1")
+    figure = f"{count} cores ({why}), time scale {scale}"
+    runner = Runner(selected, log_dir, count)
 
     def interrupted(signum, _frame):
         for run in runner.running():
-            stop(run, signal.SIGKILL)
+            signal_all(run, signal.SIGKILL)
         sys.exit(128 + signum)
     signal.signal(signal.SIGINT, interrupted)
     signal.signal(signal.SIGTERM, interrupted)
+    become_subreaper()
 
-    print(f"--- {len(selected)} layers; {load()}", flush=True)
+    print(f"--- {len(selected)} layers; {figure}; {load()}", flush=True)
     runner.loop()
-    return runner.summary()
+    return runner.summary(figure)
 
 
 if __name__ == "__main__":

@@ -261,11 +261,11 @@ def preset_two_options(request, delay_ms):
 
 
 def preset_slow(request, delay_ms):
+    # It never ends by itself: a test's cancel finds it running however slow the machine is.
     codes = [pages.create_page(request, i) for i in range(2)]
     return _two_option_start() + [
         {"op": "stream", "codes": codes, "chunkSize": 16, "delayMs": _pace(delay_ms, 250)},
-        send({"type": "variantComplete", "variantIndex": 0}),
-        send({"type": "variantComplete", "variantIndex": 1}),
+        {"op": "waitClose", "timeoutMs": 600_000},
         {"op": "close", "code": 1000}]
 
 

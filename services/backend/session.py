@@ -111,6 +111,8 @@ class Session:
             return
         if scenario and scenario.accept_delay_ms:
             await asyncio.sleep(scenario.accept_delay_ms / 1000)
+        # The moment a test waits for to know that a held handshake is over.
+        self.record["answered"] = True
         if not await self._send({"type": "websocket.accept"}):
             return
 

@@ -202,7 +202,7 @@ class TestControl:
         """A log record for one WebSocket; the session fills it in as it goes."""
         self._socket_ids += 1
         record = {**self._stamp(), "id": self._socket_ids, "path": path, "headers": headers,
-                  "scenario": None, "refused": False, "request": None, "requestError": None,
+                  "scenario": None, "refused": False, "answered": False, "request": None, "requestError": None,
                   "sent": 0, "closedBy": None, "clientCloseCode": None,
                   "serverCloseCode": None, "serverCloseReason": None}
         if self.enabled:

@@ -6,14 +6,12 @@ import {
   AccountStripRegion,
   expect,
   GeneratorRegion,
+  settled,
   test,
   TEST_SETTINGS,
   type BackendControl,
   type StorageSeed,
 } from "../fixtures";
-
-// axe over a whole page is slow on a loaded machine; the states are independent of each other.
-test.describe.configure({ timeout: 90_000 });
 
 /**
  * Colours the platform home's own look names exactly, kept on the home (and the console's canvas,
@@ -61,8 +59,10 @@ async function isHomeColour(page: Page, rule: string, node: AxeNode): Promise<bo
 }
 
 async function expectNoViolations(page: Page) {
-  await page.waitForLoadState("networkidle");
-  await page.evaluate(() => document.fonts.ready);
+  // Every state has its one level-one heading once its page has drawn (under a dialog, hidden from
+  // the accessibility tree).
+  await expect(page.locator("h1").first()).toBeAttached();
+  await settled(page);
   // The generated documents are not the interface's: their frames are left out.
   const results = await new AxeBuilder({ page }).exclude("iframe").analyze();
   const findings: Array<{ rule: string; impact: string | null | undefined; nodes: string[] }> = [];

@@ -1,6 +1,7 @@
 import type { Page } from "@playwright/test";
 import { paths } from "../../src/shared/paths";
-import { expect, test } from "../fixtures";
+import { scaled } from "../fixtures/timeScale";
+import { expect, settled, test } from "../fixtures";
 
 /** What the page shows, as text; the toast area holds none while no toast is up. */
 const shownText = (page: Page) =>
@@ -17,7 +18,9 @@ const inAppLinks = (page: Page) =>
 
 test("an unknown route shows nothing but the toast area", async ({ page }) => {
   await page.goto("/no/such/page");
-  await page.waitForLoadState("networkidle");
+  // Mounted: the toast area is there.
+  await expect(page.locator("#root > *").first()).toBeAttached();
+  await settled(page);
   expect(await shownText(page)).toBe("");
   expect(await page.locator("#root a, #root button, #root img").count()).toBe(0);
 });
@@ -39,9 +42,9 @@ test("every route, every link inside the interface and every tool of the default
     if (seen.has(target)) continue;
     seen.add(target);
     await page.goto(target);
-    await page.waitForLoadState("networkidle");
+    await settled(page);
     await expect
-      .poll(() => shownText(page), { message: `${target} shows nothing`, timeout: 5_000 })
+      .poll(() => shownText(page), { message: `${target} shows nothing`, timeout: scaled(5_000) })
       .not.toBe("")
       .catch(() => empty.push(target));
     todo.push(...(await inAppLinks(page)));

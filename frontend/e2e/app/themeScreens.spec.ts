@@ -1,6 +1,6 @@
 import type { Page } from "@playwright/test";
 import { paths } from "../../src/shared/paths";
-import { expect, test, TEST_SETTINGS } from "../fixtures";
+import { expect, settled, test, TEST_SETTINGS } from "../fixtures";
 import { readScreen } from "./contrast";
 
 /** What a link inside the interface does: the router's navigation, without a reload. */
@@ -22,7 +22,8 @@ for (const theme of ["light", "dark"] as const) {
     // The opposite preference, so a page that follows the system instead of the choice shows.
     await page.emulateMedia({ colorScheme: theme === "dark" ? "light" : "dark" });
     await page.goto(paths.generator);
-    await page.waitForLoadState("networkidle");
+    await expect(page.getByTestId("generator-page")).toBeVisible();
+    await settled(page);
     const isDark = (background: number) => background < 0.1;
 
     const generator = await readScreen(page);
@@ -34,7 +35,7 @@ for (const theme of ["light", "dark"] as const) {
     // The settings page applies no theme of its own: it shows the one the generator left.
     await navigateInApp(page, paths.settings);
     await expect(page.getByRole("heading", { name: "设置" })).toBeVisible();
-    await page.waitForLoadState("networkidle");
+    await settled(page);
     const settings = await readScreen(page);
     expect(isDark(settings.background), `settings background ${settings.background}`).toBe(theme === "dark");
     expect(settings.faint).toEqual([]);

@@ -1,8 +1,5 @@
 import { expect, test, TEST_SETTINGS } from "../fixtures";
 
-// Each case streams whole sessions after entering a key; a loaded machine needs more than 30 s.
-test.describe.configure({ timeout: 60_000 });
-
 test.beforeEach(async ({ page, storage, generator }) => {
   await storage.seed({ setting: TEST_SETTINGS });
   // A key is stored sealed or not at all: it is entered as a user does.

@@ -1,4 +1,5 @@
 import { expect, test } from "../fixtures";
+import { scaled } from "../fixtures/timeScale";
 
 // The whole road of the generator page against the stand-ins, from a first start with nothing
 // stored: terms, a description, streamed options, a pick in the preview, edits, versions, export.
@@ -12,7 +13,8 @@ test("first start to export: terms, create, stream, pick and edit, back a versio
   backend,
   generator,
 }) => {
-  test.setTimeout(120_000);
+  // The longest journey of the suite: twice the limit of one case.
+  test.setTimeout(scaled(240_000));
   await context_routes(page);
   await generator.open();
 

@@ -1,5 +1,6 @@
 import type { Page } from "@playwright/test";
 import { dropFiles, enterApiKeys, expect, test, TEST_SETTINGS, type GeneratorRegion } from "../fixtures";
+import { scaled } from "../fixtures/timeScale";
 
 const send = (message: Record<string, unknown>) => ({ op: "send", message });
 const page1 = (body: string) =>
@@ -110,7 +111,7 @@ test("four streamed options fill four tiles live and Alt+3 picks the third", asy
   for (const [name, start] of await indicators()) expect(start, String(name)).toBe(0);
   await expect(strip(page).getByRole("button")).toHaveCount(4);
   await expect(page.getByTestId("generator-page")).toHaveAttribute("data-app-state", "CODE_READY", {
-    timeout: 20_000,
+    timeout: scaled(60_000),
   });
   await expect(strip(page).getByRole("status", { name: "Working" })).toHaveCount(0);
   await page.keyboard.press("Alt+Digit3");

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import asyncio
 import json
+import os
 import socket
 import subprocess
 import sys
@@ -17,6 +18,8 @@ from pathlib import Path
 import websockets
 
 BACKEND_DIR = Path(__file__).resolve().parent.parent
+# Waits here catch a hang; the test runner stretches them on a small or busy machine.
+TIME_SCALE = float(os.environ.get("ORVANE_TIME_SCALE") or 1)
 sys.path.insert(0, str(BACKEND_DIR))
 
 
@@ -40,7 +43,7 @@ class Backend:
             command = ["-m", "uvicorn", "main:app", "--host", "127.0.0.1", "--port", str(self.port)]
         self.process = subprocess.Popen(["/usr/bin/python3", *command], cwd=BACKEND_DIR, stdout=self.stdout,
                                         stderr=self.stderr)
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 30 * TIME_SCALE
         while True:
             try:
                 if self.request("GET", "/health")[0] == 200:
@@ -59,7 +62,7 @@ class Backend:
         if data is not None and "Content-Type" not in (headers or {}):
             req.add_header("Content-Type", "application/json")
         try:
-            with urllib.request.urlopen(req, timeout=10) as res:
+            with urllib.request.urlopen(req, timeout=30 * TIME_SCALE) as res:
                 return res.status, {k.lower(): v for k, v in res.headers.items()}, res.read()
         except urllib.error.HTTPError as err:
             return err.code, {k.lower(): v for k, v in err.headers.items()}, err.read()
@@ -74,7 +77,7 @@ class Backend:
 
     def sockets(self, until=None) -> list[dict]:
         """The socket log; with `until`, polls until it holds for the last socket."""
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 30 * TIME_SCALE
         while True:
             sockets = self.json("GET", "/__test__/log")[1]["sockets"]
             if until is None or (sockets and until(sockets[-1])) or time.monotonic() > deadline:
@@ -128,7 +131,7 @@ class Played:
         return code
 
 
-async def _play(url: str, request, on_message=None, timeout: float = 30) -> Played:
+async def _play(url: str, request, on_message=None, timeout: float = 30 * TIME_SCALE) -> Played:
     texts = []
     async with websockets.connect(url, max_size=None, close_timeout=5) as ws:
         await ws.send(request if isinstance(request, (str, bytes)) else json.dumps(request))
@@ -146,5 +149,5 @@ async def _play(url: str, request, on_message=None, timeout: float = 30) -> Play
     return Played(texts, ws.close_code, ws.close_reason, error)
 
 
-def play(url: str, request, on_message=None, timeout: float = 30) -> Played:
+def play(url: str, request, on_message=None, timeout: float = 30 * TIME_SCALE) -> Played:
     return asyncio.run(_play(url, request, on_message, timeout))

@@ -162,6 +162,7 @@ def test_delayed_upgrade_accepts_after_the_delay(backend):
     played = play(backend.ws_url, create_request())
     assert time.monotonic() - started >= 0.6
     assert played.close_code == 1000 and [played.code_of(0), played.code_of(1)] == OPTION_CODES
+    assert backend.sockets()[0]["answered"] is True
 
 
 def test_a_20_mb_request_is_accepted_and_logged_in_short(backend):

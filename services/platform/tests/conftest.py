@@ -16,6 +16,8 @@ import pytest
 
 SERVER = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "server.py")
 OPERATOR = "13800000000"
+# Waits here catch a hang; the test runner stretches them on a small or busy machine.
+TIME_SCALE = float(os.environ.get("ORVANE_TIME_SCALE") or 1)
 
 
 @dataclasses.dataclass
@@ -42,7 +44,7 @@ class Server:
             [sys.executable, SERVER, "--port", str(self.port), "--db", self.db, *args],
             stdout=self._out, stderr=subprocess.STDOUT, cwd="/",
         )
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + 30 * TIME_SCALE
         while True:
             try:
                 socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()

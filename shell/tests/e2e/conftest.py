@@ -31,9 +31,13 @@ LAUNCHED = "[plo] 已拉起后端进程 (uvicorn :7001)"
 READY = "[plo] 后端就绪 (uvicorn :7001)"
 ALREADY_RUNNING = "[plo] 检测到 7001 已有后端在运行，跳过启动"
 STOPPED = "[plo] 已停止后端"
+# A wait's limit catches a hang, not slowness: the test runner stretches it on a small or busy
+# machine (scripts/machine.py).
+TIME_SCALE = float(os.environ.get("ORVANE_TIME_SCALE") or 1)
 
 
 def wait_until(predicate, timeout, what, interval=0.05):
+    timeout *= TIME_SCALE
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -160,7 +164,7 @@ class Shell:
                 assert self.proc.poll() is None, f"the program ended: {self.proc.returncode}"
                 return None
         self.session = wait_until(try_session, timeout, "a WebDriver session", interval=0.3)
-        self.session.set_script_timeout(20000)
+        self.session.set_script_timeout(round(20000 * TIME_SCALE))
         wait_until(lambda: self.session.execute("return document.readyState") == "complete", timeout,
                    "the page to load")
         return self.session
@@ -189,6 +193,7 @@ class Shell:
         return [pid for pid in children_of(self.proc.pid) if b"uvicorn" in cmdline(pid)]
 
     def wait(self, timeout=30):
+        timeout *= TIME_SCALE
         try:
             rc = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:

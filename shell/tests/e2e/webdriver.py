@@ -1,7 +1,11 @@
 """A small W3C WebDriver client over urllib, enough to drive the shell through WebKitWebDriver."""
 import json
+import os
 import urllib.error
 import urllib.request
+
+# A request's limit catches a hang; the test runner stretches it on a small or busy machine.
+TIME_SCALE = float(os.environ.get("ORVANE_TIME_SCALE") or 1)
 
 
 class WebDriverError(Exception):
@@ -53,7 +57,7 @@ def request(base_url, method, path, body=None, timeout=60):
     req = urllib.request.Request(base_url + path, data=data, method=method,
                                  headers={"Content-Type": "application/json; charset=utf-8"})
     try:
-        with urllib.request.urlopen(req, timeout=timeout) as resp:
+        with urllib.request.urlopen(req, timeout=timeout * TIME_SCALE) as resp:
             payload = json.loads(resp.read() or b"null")
     except urllib.error.HTTPError as e:
         payload = json.loads(e.read() or b"null") or {}

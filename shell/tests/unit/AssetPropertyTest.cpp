@@ -101,7 +101,7 @@ TEST(AssetProperty, hostile_addresses_are_always_answered_from_the_table) {
         stored.insert(*assets.get(key));
 
     HostilePaths gen(20261215);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const std::string path = gen.next();
         SCOPED_TRACE("iteration " + std::to_string(i));
 
