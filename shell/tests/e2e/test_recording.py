@@ -1,13 +1,17 @@
 """Screen recording in the real program (a test build: WebKit's mock screen stands in for the
 desktop's): a real click on "录屏", about two seconds, "结束录制", and the create carries a video
-that players read; a generated page asking for the screen is refused. (Under WebDriver, WebKit
+that players read; recordings of hostile or unusual bytes end in the failure toast and the start
+again, or play; a generated page asking for the screen is refused. (Under WebDriver, WebKit
 answers media requests itself, so the shell's rule for other origins is tested in a plain webview:
 shell/tests/app/MediaCaptureTest.cpp.)"""
 import base64
 import hashlib
 import json
+import os
+import struct
 import subprocess
 import time
+from pathlib import Path
 
 from conftest import wait_until
 from generator_page import accept_terms, click, in_preview, open_generator, page_text, queue, queue_preset, \
@@ -24,6 +28,31 @@ ASKER = """<!doctype html><html><body><button id=ask style="width:200px;height:8
   };
 </script></body></html>"""
 ANSWER = "return window.answer || null"
+RECORDINGS = Path(__file__).resolve().parent / "fixtures" / "recordings"
+PROCESS_FAILED = "录屏处理失败，请重新录制。"
+
+# The recorder as the page sees it, but handing over the given bytes as the recording (and
+# claiming WebM when they are WebM, which WebKit cannot record); what the page logs on a failure
+# is kept.
+HAND_OVER = """
+    const [type, base64] = arguments;
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const Real = (window.__realRecorder ??= window.MediaRecorder);
+    window.MediaRecorder = class extends Real {
+        constructor(stream) { super(stream, { mimeType: "video/mp4" }); }
+        static isTypeSupported(t) { return t === type; }
+        set ondataavailable(take) {
+            let given = false;
+            super.ondataavailable = () => { if (!given) take({ data: new Blob([bytes], { type }) }); given = true; };
+        }
+    };
+    window.__failures ??= [];
+    if (!window.__logging) {
+        window.__logging = true;
+        const log = console.error;
+        console.error = (...args) => { window.__failures.push(String(args[1])); log(...args); };
+    }
+"""
 
 
 def button(text):
@@ -74,6 +103,121 @@ def test_a_recording_of_the_screen_reaches_the_create_as_a_video_players_read(sh
     assert decode_errors(recording, "-ss", f"{duration * 0.6:.3f}") == ""
     request = sockets()[0]["request"]
     assert (request["generationType"], request["inputMode"]) == ("create", "video")
+
+
+def ebml(id_, *parts):
+    body = b"".join(parts)
+    length = next(n for n in range(1, 9) if len(body) < 2 ** (7 * n) - 1)
+    return id_.to_bytes((id_.bit_length() + 7) // 8, "big") + (len(body) | 1 << 7 * length).to_bytes(length, "big") \
+        + body
+
+
+def uint(id_, value):
+    return ebml(id_, value.to_bytes(max(1, (value.bit_length() + 7) // 8), "big"))
+
+
+def webm(*rest):
+    """A WebM of one video track, then `rest`."""
+    return (ebml(0x1A45DFA3, ebml(0x4282, b"webm")) + bytes.fromhex("18538067 01ffffffffffffff")
+            + ebml(0x1549A966, uint(0x2AD7B1, 1_000_000))
+            + ebml(0x1654AE6B, ebml(0xAE, uint(0xD7, 1), uint(0x83, 1))) + b"".join(rest))
+
+
+def box(kind, *parts):
+    body = b"".join(parts)
+    return struct.pack(">I", 8 + len(body)) + kind.encode() + body
+
+
+def u32(*values):
+    return struct.pack(f">{len(values)}I", *values)
+
+
+def one_fragment(count):
+    """An MP4 of one track and one fragment whose trun counts `count` one-byte samples and lists
+    none of them (no per-sample fields): 16 bytes of media."""
+    moov = box("moov", box("mvhd", u32(0, 0, 0, 1000, 0)),
+               box("trak", box("tkhd", u32(0, 0, 0, 1, 0, 0)), box("mdia", box("mdhd", u32(0, 0, 0, 1000, 0)))),
+               box("mvex", box("trex", u32(0, 1, 1, 1, 1, 0))))
+
+    def moof(data_offset):
+        return box("moof", box("mfhd", u32(0, 1)),
+                   box("traf", box("tfhd", u32(0, 1)), box("trun", u32(1, count, data_offset))))
+    return box("ftyp", b"isom", u32(0x200), b"isomiso2") + moov + moof(len(moof(0)) + 8) + box("mdat", bytes(16))
+
+
+# What the container code cannot read: each must end in the toast, the window answering.
+HOSTILE = {
+    "a WebM whose cluster time is 200 bytes long": ("video/webm", webm(ebml(0x1F43B675, ebml(0xE7, b"\xff" * 200),
+                                                                             ebml(0xA3, bytes([0x81, 0, 0, 0x80, 0]))))),
+    "a WebM of unknown sizes nested 50,000 deep": ("video/webm", webm(b"\xec\xff" * 50_000)),
+    "a WebM without a cluster": ("video/webm", webm()),
+    "an MP4 fragment of 2^32-1 samples without per-sample fields": ("video/mp4", one_fragment(2 ** 32 - 1)),
+}
+
+
+# The toast in place: in the page, its entrance played.
+TOAST_SHOWN = """
+    const toast = [...document.querySelectorAll('[role=status]')].find(t => t.textContent === arguments[0]);
+    const bar = toast?.parentElement;
+    return !!bar && bar.getAnimations().every(a => a.playState === "finished") && bar.getBoundingClientRect().top > 0;
+"""
+SHOWN = "return [...document.querySelectorAll('button')].some(b => b.textContent.trim() === arguments[0])"
+
+
+def record(session, kind, data):
+    """A recording made through the screen and the recorder, which hand over `data` as what they
+    recorded."""
+    session.execute(HAND_OVER, kind, base64.b64encode(data).decode())
+    real_click(session, button("录屏"), "xpath")
+    wait_until(lambda: "录制中…" in page_text(session), 20, "the recording to start")
+    real_click(session, button("结束录制"), "xpath")
+
+
+def save_screenshot(shell, name):
+    """With ORVANE_E2E_SCREENSHOTS set to a folder, the window as it looks now."""
+    folder = os.environ.get("ORVANE_E2E_SCREENSHOTS")
+    if folder:
+        subprocess.run(["import", "-window", shell.window_id(), os.path.join(folder, f"{name}.png")],
+                       env=shell.env, check=False, timeout=30)
+
+
+def test_a_recording_of_bytes_the_program_cannot_read_ends_in_the_toast_and_the_start(shells, stand_in):
+    shell = shells()
+    session = shell.connect()
+    open_generator(session)
+    accept_terms(session)
+    for number, (name, (kind, data)) in enumerate(HOSTILE.items()):
+        # One toast at a time, so that each file's own is seen.
+        wait_until(lambda: PROCESS_FAILED not in page_text(session), 20, "the last toast to go")
+        record(session, kind, data)
+        wait_until(lambda: session.execute(TOAST_SHOWN, PROCESS_FAILED), 20, f"the toast for {name}")
+        save_screenshot(shell, f"hostile-{number + 1}")
+        text = page_text(session)
+        assert "录制中…" not in text and "录屏已捕获。" not in text, name
+        assert session.execute("return window.__failures.at(-1)").startswith(
+            "Error: Not a WebM recording" if kind == "video/webm" else "Error: Not an MP4 recording"), name
+        wait_until(lambda: session.execute(SHOWN, "录屏"), 10, "the start again")
+    assert len(session.execute("return window.__failures")) == len(HOSTILE)
+
+
+def test_a_recording_with_absolute_offsets_and_the_recorders_faults_is_repaired_and_plays(shells, stand_in):
+    """ffmpeg's fragments (base offsets from the file's start, an mfra) with a second ftyp and the last
+    moof written twice: nothing may move, and the window's player plays it to its end."""
+    shell = shells()
+    session = shell.connect()
+    open_generator(session)
+    accept_terms(session)
+    record(session, "video/mp4", (RECORDINGS / "absolute-offsets-as-webkit-breaks-them.mp4").read_bytes())
+    wait_until(lambda: "录屏已捕获。" in page_text(session), 30, "the finished recording")
+    played = wait_until(lambda: session.execute("""
+        const video = document.querySelector('video[aria-label=录屏]');
+        if (video.error) return { error: video.error.code };
+        const played = video.played.length ? video.played.end(video.played.length - 1) : 0;
+        return played >= video.duration - 0.2 && { duration: video.duration, width: video.videoWidth };
+    """), 30, "the recording to play to its end")
+    save_screenshot(shell, "repaired-and-playing")
+    # This player counts no frames here: ffmpeg counts them in the interface's units.
+    assert played == {"duration": 3, "width": 160}, played
 
 
 def test_a_generated_page_asking_for_the_screen_is_refused(shells, stand_in):

@@ -3,6 +3,12 @@
  * boundaries, unsigned integers, floats, block headers), with no stream or buffer shims.
  */
 
+export const WEBM_ERROR = "Not a WebM recording";
+
+export function fail(why: string): never {
+  throw new Error(`${WEBM_ERROR}: ${why}`);
+}
+
 export const ID = {
   EBML: 0x1a45dfa3,
   Segment: 0x18538067,
@@ -83,36 +89,41 @@ function readVint(bytes: Uint8Array, pos: number, keepMarker: boolean): Vint | n
 
 /** The element starting at `pos`, or null when the bytes end inside its header. */
 export function readElement(bytes: Uint8Array, pos: number, limit = bytes.length): Element | null {
+  const head = readHeader(bytes, pos, limit);
+  if (!head?.unknownSize) return head;
+  const stops = head.id === ID.Segment ? SEGMENT_STOPS : TOP_LEVEL;
+  return { ...head, end: unknownEnd(bytes, head.dataStart, limit, stops) };
+}
+
+/** An element's ID and size; an unknown size is left at `limit` for the caller to settle. */
+function readHeader(bytes: Uint8Array, pos: number, limit: number): Element | null {
   const id = readVint(bytes, pos, true);
   if (!id || id.length > 4) return null;
   const size = readVint(bytes, pos + id.length, false);
   if (!size) return null;
   const dataStart = pos + id.length + size.length;
   if (dataStart > limit) return null;
-  if (size.allOnes) {
-    const stops = id.value === ID.Segment ? SEGMENT_STOPS : TOP_LEVEL;
-    const end = unknownEnd(bytes, dataStart, limit, stops);
-    return { id: id.value, start: pos, dataStart, end, unknownSize: true };
-  }
-  return {
-    id: id.value,
-    start: pos,
-    dataStart,
-    end: Math.min(dataStart + size.value, limit),
-    unknownSize: false,
-  };
+  const end = size.allOnes ? limit : Math.min(dataStart + size.value, limit);
+  return { id: id.value, start: pos, dataStart, end, unknownSize: size.allOnes };
 }
 
 const SEGMENT_STOPS = new Set<number>([ID.EBML, ID.Segment]);
 
-/** An element of unknown size holds children until one that cannot be its child (or the end) comes. */
+/**
+ * An element of unknown size holds children until one that cannot be its child (or the end) comes.
+ * Walked without recursion, so that unknown sizes nested any number deep cannot exhaust the stack:
+ * an unknown-size child of an element that stops at the top level stops there too, so the walk
+ * just steps into it; inside a Segment it ends at the next top-level element.
+ */
 function unknownEnd(bytes: Uint8Array, from: number, limit: number, stops: ReadonlySet<number>): number {
   let pos = from;
   while (pos < limit) {
-    const child = readElement(bytes, pos, limit);
+    const child = readHeader(bytes, pos, limit);
     if (!child) return limit;
     if (stops.has(child.id)) return pos;
-    pos = child.end;
+    if (!child.unknownSize) pos = child.end;
+    else if (stops === TOP_LEVEL) pos = child.dataStart;
+    else pos = unknownEnd(bytes, child.dataStart, limit, TOP_LEVEL);
   }
   return limit;
 }
@@ -130,9 +141,12 @@ export function children(bytes: Uint8Array, from: number, to: number): Element[]
   return out;
 }
 
+/** An unsigned integer of at most 8 bytes that a number holds exactly; anything else fails. */
 export function readUint(bytes: Uint8Array, element: Element): number {
+  if (element.end - element.dataStart > 8) fail("an integer longer than 8 bytes");
   let value = 0;
   for (let i = element.dataStart; i < element.end; i++) value = value * 256 + bytes[i];
+  if (value > Number.MAX_SAFE_INTEGER) fail("an integer too large to hold");
   return value;
 }
 
@@ -219,6 +233,7 @@ export function element(id: number, ...data: Uint8Array[]): Uint8Array {
 }
 
 export function uintElement(id: number, value: number): Uint8Array {
+  if (!Number.isSafeInteger(Math.floor(value))) fail("an integer too large to write");
   const out: number[] = [];
   let v = Math.max(0, Math.floor(value));
   do {

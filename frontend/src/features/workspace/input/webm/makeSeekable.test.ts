@@ -13,8 +13,10 @@ import {
   readUint,
   uintElement,
   UNKNOWN_SIZE,
+  WEBM_ERROR,
   type Element,
 } from "./ebml";
+import { mutants } from "../__tests__/mutants";
 import { CONVERGENCE_ERROR, layoutUntilStable, makeSeekable } from "./makeSeekable";
 
 // Live-mode WebM from Debian's ffmpeg has what the browser's recorder gives: a Segment and clusters
@@ -213,6 +215,25 @@ describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", { timeout
   });
 });
 
+// A recording of the test's own: one video track, then whatever `rest` holds.
+function tiny(...rest: Uint8Array[]): Uint8Array {
+  return concat([
+    element(ID.EBML, element(0x4282, new TextEncoder().encode("webm"))),
+    idBytes(ID.Segment),
+    UNKNOWN_SIZE,
+    element(ID.Info, uintElement(ID.TimecodeScale, 1_000_000)),
+    element(ID.Tracks, element(ID.TrackEntry, uintElement(ID.TrackNumber, 1), uintElement(ID.TrackType, 1))),
+    ...rest,
+  ]);
+}
+
+/** A keyframe of track 1 at `relative` ms into its cluster. */
+const keyframe = (relative: number) =>
+  element(ID.SimpleBlock, Uint8Array.from([0x81, relative >> 8, relative & 0xff, 0x80, 0]));
+const clusterAt = (timecode: Uint8Array) => element(ID.Cluster, timecode, keyframe(0), keyframe(100));
+/** Elements of unknown size (a Void with the one-byte size 0xff), each inside the one before. */
+const nested = (depth: number) => new Uint8Array(2 * depth).map((_, i) => (i % 2 === 0 ? ID.Void : 0xff));
+
 describe("edge cases of the rewrite", () => {
   it("gives a recording with neither a video nor an audio track the duration 0 and no cues", () => {
     const bytes = concat([
@@ -233,8 +254,69 @@ describe("edge cases of the rewrite", () => {
     expect(layoutUntilStable((size) => new Uint8Array(Math.max(size, 12))).length).toBe(12);
   });
 
-  it("refuses bytes that are no WebM", () => {
-    expect(() => makeSeekable(new Uint8Array([1, 2, 3]))).toThrow();
+  it("walks unknown sizes nested 50,000 deep without recursion, to the cluster after them", () => {
+    expect(makeSeekable(tiny(clusterAt(uintElement(ID.Timecode, 0))))).toMatchObject({
+      duration: 200,
+      cueCount: 1,
+    });
+    expect(makeSeekable(tiny(nested(50_000), clusterAt(uintElement(ID.Timecode, 0))))).toMatchObject({
+      duration: 200,
+      cueCount: 1,
+    });
+  });
+
+  it.each([
+    ["no WebM at all", () => new Uint8Array([1, 2, 3])],
+    ["no cluster", () => tiny()],
+    ["unknown sizes nested 50,000 deep, and no cluster", () => tiny(nested(50_000))],
+    // 200 bytes of 0xff read as Infinity, and writing Infinity back never ends.
+    [
+      "a cluster time of 200 bytes",
+      () => tiny(clusterAt(element(ID.Timecode, new Uint8Array(200).fill(0xff)))),
+    ],
+    ["a cluster time of 9 bytes", () => tiny(clusterAt(element(ID.Timecode, new Uint8Array(9).fill(1))))],
+    ["a cluster time past 2^53", () => tiny(clusterAt(element(ID.Timecode, new Uint8Array(8).fill(0xff))))],
+  ])("fails the recording with its own error: %s", (_, bytes) => {
+    expect(() => makeSeekable(bytes())).toThrow(WEBM_ERROR);
+  });
+});
+
+// Every damaged recording ends, in the rewrite's own error or in a file.
+describe("damaged recordings", { timeout: 60_000 }, () => {
+  const RECORDINGS = join(__dirname, "..", "__tests__", "recordings");
+  /** Where the fixture's elements start, down to the blocks and the cues' fields. */
+  function marks(bytes: Uint8Array): number[] {
+    const out: number[] = [];
+    const walk = (from: number, to: number, depth: number) => {
+      for (const e of children(bytes, from, to)) {
+        out.push(e.start);
+        if (depth < 4 && e.id !== ID.SimpleBlock && e.id !== ID.Block) walk(e.dataStart, e.end, depth + 1);
+      }
+    };
+    walk(0, bytes.length, 0);
+    return out;
+  }
+
+  it.each([
+    [
+      "Chromium's recording",
+      () => new Uint8Array(readFileSync(join(RECORDINGS, "chromium-webm-timeslice.webm"))),
+    ],
+    ["ffmpeg's live vp8 with opus", () => inputs.get("vp8 video with opus audio")!],
+  ])("%s: each of 3000 ends in the rewrite's error or a file", (_, source) => {
+    const ended = { errors: 0, files: 0 };
+    for (const { how, bytes } of mutants(source(), marks(source()), 3000, 34)) {
+      try {
+        const out = makeSeekable(bytes);
+        expect(Number.isFinite(out.duration), how).toBe(true);
+        ended.files++;
+      } catch (error) {
+        expect(String(error), how).toMatch(new RegExp(`${WEBM_ERROR}|${CONVERGENCE_ERROR}`));
+        ended.errors++;
+      }
+    }
+    expect(ended.errors).toBeGreaterThan(0);
+    expect(ended.files).toBeGreaterThan(0);
   });
 });
 

@@ -2,6 +2,7 @@ import {
   children,
   concat,
   element,
+  fail,
   float64Element,
   ID,
   idBytes,
@@ -109,7 +110,7 @@ export function readRecording(bytes: Uint8Array): RecordingFacts {
   const top = children(bytes, 0, bytes.length);
   const header = top.find((e) => e.id === ID.EBML);
   const segment = top.find((e) => e.id === ID.Segment);
-  if (!header || !segment) throw new Error("Not a WebM recording");
+  if (!header || !segment) fail("no EBML header or Segment");
 
   let info: Element | undefined;
   let tracks: Element | undefined;
@@ -129,6 +130,9 @@ export function readRecording(bytes: Uint8Array): RecordingFacts {
       staleIndexes.push(child);
     }
   }
+
+  // Like an MP4 without fragments: no media to play.
+  if (clusters.length === 0) fail("no clusters");
 
   const infoKids = info ? children(bytes, info.dataStart, info.end) : [];
   const scaleElement = infoKids.find((e) => e.id === ID.TimecodeScale);
