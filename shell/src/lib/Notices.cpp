@@ -62,7 +62,7 @@ std::string shown_file_name(std::string_view path_or_name) {
     std::string_view base = path_or_name;
     if (const auto slash = base.find_last_of('/'); slash != std::string_view::npos)
         base.remove_prefix(slash + 1);
-    const std::string name = without_controls(base);
+    std::string name = without_controls(base);
     if (name.find_first_not_of(' ') == std::string::npos)
         return "download";
     const std::size_t length = code_points(name);
