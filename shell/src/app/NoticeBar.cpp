@@ -52,6 +52,13 @@ void NoticeBar::show_failed(const std::string& name) {
     show(GTK_MESSAGE_ERROR, failed_notice(name));
 }
 
+void NoticeBar::show_open_failed(const std::string& folder) {
+    g_autofree char* shown = g_filename_display_name(folder.c_str());  // before `folder` may be cleared
+    m_folder.clear();
+    gtk_widget_set_visible(m_open_button, FALSE);
+    show(GTK_MESSAGE_ERROR, open_failed_notice(shown));
+}
+
 void NoticeBar::show(GtkMessageType type, const std::string& text) {
     gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
     gtk_label_set_text(GTK_LABEL(m_label), text.c_str());
@@ -80,8 +87,16 @@ void NoticeBar::hide() {
 void NoticeBar::on_response(int response) {
     if (response == kOpenFolder && !m_folder.empty()) {
         g_autofree char* uri = g_filename_to_uri(m_folder.c_str(), nullptr, nullptr);
-        if (uri)
-            open_with_desktop(uri);
+        if (uri) {
+            // A desktop without a handler for folders says so only later: the bar comes back then.
+            open_with_desktop(uri, [alive = std::weak_ptr(m_alive), folder = m_folder] {
+                if (auto bar = alive.lock())
+                    (*bar)->show_open_failed(folder);
+            });
+        } else {
+            show_open_failed(m_folder);
+            return;
+        }
     }
     hide();
 }

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <string>
 
 #include "app/GObjectPtr.h"
@@ -23,6 +24,8 @@ public:
     void show_saved(const std::string& name, const std::string& folder);
     // "下载失败，{name} 未能保存".
     void show_failed(const std::string& name);
+    // "打开文件夹失败，{folder} 未能打开": the desktop did not open the folder.
+    void show_open_failed(const std::string& folder);
     void hide();
 
     // The NoticeBar that belongs to a view's window, if any.
@@ -38,6 +41,8 @@ private:
     GtkWidget* m_open_button = nullptr;
     std::string m_folder;
     guint m_hide_timer = 0;
+    // What a launch that ends after this bar has gone finds expired.
+    std::shared_ptr<NoticeBar*> m_alive = std::make_shared<NoticeBar*>(this);
 };
 
 }  // namespace orvane::app

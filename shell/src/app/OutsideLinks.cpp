@@ -38,9 +38,8 @@ void on_outside_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
     const Requester requester =
         page && is_local_origin_document(page) ? Requester::LocalTopFrame : Requester::Other;
     const Activation activation = true_member(value, "activation") ? Activation::User : Activation::None;
-    const std::string address = string_member(value, "url");
-    if (decide_new_window(address, requester, activation) == NewWindowDecision::OpenInBrowser)
-        open_with_desktop(address);
+    if (const auto address = address_for_browser(string_member(value, "url"), requester, activation))
+        open_with_desktop(*address);
 }
 
 }  // namespace

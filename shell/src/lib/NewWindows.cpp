@@ -1,5 +1,7 @@
 #include "lib/NewWindows.h"
 
+#include <glib.h>
+
 #include <cstddef>
 
 namespace orvane {
@@ -9,49 +11,59 @@ namespace {
 // Long enough for any payment page; a longer address is no link a person clicked.
 constexpr std::size_t kLongestAddress = 8192;
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (x != b[i])
+// Printable ASCII without the space; backslashes are refused too, as browsers read them as
+// slashes.
+bool is_plain_ascii(std::string_view address) {
+    for (char c : address) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == '\\')
             return false;
     }
     return true;
 }
 
-bool is_web_address(std::string_view address) {
-    if (address.empty() || address.size() > kLongestAddress)
-        return false;
-    for (char c : address) {
-        const auto u = static_cast<unsigned char>(c);
-        // Control characters, spaces and backslashes: no address a browser should be handed.
-        if (u <= 0x20 || u == 0x7F || c == '\\')
-            return false;
+// The parser writes its percent escapes in capitals; an address written with small ones is the
+// same address.
+std::string with_capital_escapes(std::string_view address) {
+    std::string out(address);
+    for (std::size_t i = 0; i + 2 < out.size(); ++i) {
+        if (out[i] != '%')
+            continue;
+        out[i + 1] = g_ascii_toupper(out[i + 1]);
+        out[i + 2] = g_ascii_toupper(out[i + 2]);
+        i += 2;
     }
-    const auto colon = address.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    const std::string_view scheme = address.substr(0, colon);
-    if (!equals_ignoring_case(scheme, "http") && !equals_ignoring_case(scheme, "https"))
-        return false;
-    std::string_view rest = address.substr(colon + 1);
-    if (!rest.starts_with("//"))
-        return false;
-    rest.remove_prefix(2);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    return out;
+}
+
+// The address's ASCII normal form when the address is already in it; nothing otherwise.
+std::optional<std::string> normal_web_address(std::string_view address) {
+    if (address.empty() || address.size() > kLongestAddress || !is_plain_ascii(address))
+        return std::nullopt;
+    const std::string given = with_capital_escapes(address);
+    g_autoptr(GUri) uri = g_uri_parse(given.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (!uri)
+        return std::nullopt;
+    const char* scheme = g_uri_get_scheme(uri);  // lower case once parsed
+    if (g_strcmp0(scheme, "http") != 0 && g_strcmp0(scheme, "https") != 0)
+        return std::nullopt;
     // A host is needed; user names and passwords in the address are refused.
-    return !authority.empty() && authority.find('@') == std::string_view::npos && authority[0] != ':';
+    const char* host = g_uri_get_host(uri);
+    if (!host || !*host || g_uri_get_userinfo(uri))
+        return std::nullopt;
+    g_autofree char* normal = g_uri_to_string(uri);
+    if (!normal || given != normal)
+        return std::nullopt;
+    return std::string(normal);
 }
 
 }  // namespace
 
-NewWindowDecision decide_new_window(std::string_view address, Requester requester, Activation activation) {
+std::optional<std::string> address_for_browser(std::string_view address, Requester requester,
+                                               Activation activation) {
     if (requester != Requester::LocalTopFrame || activation != Activation::User)
-        return NewWindowDecision::Refuse;
-    return is_web_address(address) ? NewWindowDecision::OpenInBrowser : NewWindowDecision::Refuse;
+        return std::nullopt;
+    return normal_web_address(address);
 }
 
 }  // namespace orvane

@@ -1,23 +1,23 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvane {
-
-// What the shell does with a page's request for a new window.
-enum class NewWindowDecision {
-    Refuse,         // nothing opens
-    OpenInBrowser,  // the address goes to the desktop's default handler
-};
 
 // Whether the page's document is the interface itself: the local origin's top frame.
 enum class Requester { LocalTopFrame, Other };
 // Whether the request came with the user's own click or key press.
 enum class Activation { User, None };
 
-// Only an http or https address that the interface's own top frame asks for while the user is
-// acting leaves the program, and then for the user's browser; generated code, miniatures,
-// remote pages, blob, data and every other address stay refused.
-NewWindowDecision decide_new_window(std::string_view address, Requester requester, Activation activation);
+// What the user's browser is handed for a page's request for a new window; nothing when the
+// request is refused. Only an http or https address that the interface's own top frame asks for
+// while the user is acting leaves the program, and only in the ASCII form a URL parser gives it
+// (host in punycode, the rest percent-encoded): an address that does not come back unchanged
+// from that form is refused, so no invisible or reordering character reaches the browser.
+// Generated code, miniatures, remote pages, blob, data and every other address stay refused.
+std::optional<std::string> address_for_browser(std::string_view address, Requester requester,
+                                               Activation activation);
 
 }  // namespace orvane

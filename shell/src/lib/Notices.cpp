@@ -33,6 +33,17 @@ std::size_t offset_of(std::string_view text, std::size_t index) {
     return text.size();
 }
 
+// Control characters as spaces, so a name or path stays on its one line.
+std::string without_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(u < 0x20 || u == 0x7F ? ' ' : c);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string saved_notice(std::string_view name) {
@@ -43,16 +54,15 @@ std::string failed_notice(std::string_view name) {
     return "下载失败，" + std::string(name) + " 未能保存";
 }
 
+std::string open_failed_notice(std::string_view folder) {
+    return "打开文件夹失败，" + without_controls(folder) + " 未能打开";
+}
+
 std::string shown_file_name(std::string_view path_or_name) {
     std::string_view base = path_or_name;
     if (const auto slash = base.find_last_of('/'); slash != std::string_view::npos)
         base.remove_prefix(slash + 1);
-    std::string name;
-    name.reserve(base.size());
-    for (char c : base) {
-        const auto u = static_cast<unsigned char>(c);
-        name.push_back(u < 0x20 || u == 0x7F ? ' ' : c);
-    }
+    std::string name = without_controls(base);
     if (name.find_first_not_of(' ') == std::string::npos)
         return "download";
     const std::size_t length = code_points(name);

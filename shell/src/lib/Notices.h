@@ -15,6 +15,9 @@ inline constexpr std::chrono::seconds kNoticeShown{8};
 std::string saved_notice(std::string_view name);
 // "下载失败，{name} 未能保存"
 std::string failed_notice(std::string_view name);
+// "打开文件夹失败，{folder} 未能打开", control characters of the path made spaces: the desktop
+// has no handler for folders, or the one it has would not start.
+std::string open_failed_notice(std::string_view folder);
 
 // The name as shown: the last part of a path, control characters made spaces, an empty name
 // read as "download", and a long one cut in the middle so its ending (the type) stays in view.

@@ -22,6 +22,7 @@ constexpr std::string_view kReady = "[plo] 后端就绪 (uvicorn :7001)";
 constexpr std::string_view kNotReady = "[plo] 警告：等待 10 秒后后端仍未就绪，可能启动失败，请查看后端日志";
 constexpr std::string_view kStopped = "[plo] 已停止后端";
 constexpr std::string_view kEndedEarly = "[plo] 后端进程在启动期间已退出";
+constexpr std::string_view kEnded = "[plo] 后端进程已退出";
 constexpr std::string_view kSeeLog = "，请查看后端日志";
 
 std::string concat(std::string_view a, std::string_view b) {
@@ -31,17 +32,9 @@ std::string concat(std::string_view a, std::string_view b) {
     s.append(b);
     return s;
 }
-}  // namespace
 
-ChildProcess::~ChildProcess() = default;
-SupervisorOps::~SupervisorOps() = default;
-
-BackendSettings default_backend_settings() {
-    return BackendSettings{ORVANE_BACKEND_DIR, ORVANE_PYTHON_EXE};
-}
-
-std::string early_exit_line(const ChildExit& exit) {
-    std::string line(kEndedEarly);
+std::string exit_line(std::string_view head, const ChildExit& exit) {
+    std::string line(head);
     switch (exit.kind) {
         case ChildExit::Kind::Code:
             line += "（退出码 " + std::to_string(exit.number) + "）";
@@ -55,6 +48,67 @@ std::string early_exit_line(const ChildExit& exit) {
     line += kSeeLog;
     return line;
 }
+}  // namespace
+
+ChildProcess::~ChildProcess() = default;
+SupervisorOps::~SupervisorOps() = default;
+
+BackendSettings default_backend_settings() {
+    return BackendSettings{ORVANE_BACKEND_DIR, ORVANE_PYTHON_EXE};
+}
+
+std::string early_exit_line(const ChildExit& exit) {
+    return exit_line(kEndedEarly, exit);
+}
+
+std::string ended_line(const ChildExit& exit) {
+    return exit_line(kEnded, exit);
+}
+
+namespace {
+
+// The child ended by itself after the start-up: reap it now (the pid stays ours until then) and
+// say how it ended. The record stays, reaped, so the exit neither signals nor waits for it.
+void report_end(BackendProcess& backend, SupervisorOps& ops) {
+    std::optional<ChildExit> exit;
+    {
+        std::lock_guard lock(backend.mutex);
+        if (backend.child)
+            exit = backend.child->exit_status();
+    }
+    if (exit)
+        ops.err_line(ended_line(*exit));
+}
+
+// Until the port opens (true) or the deadline passes (true: the child may still be starting), or
+// the child ends (false: it is reaped, and the line says so).
+bool wait_until_ready(ChildProcess& child, SupervisorOps& ops) {
+    // A child that has ended cannot open the port any more: waiting on would only hold the
+    // window blank until the deadline, and the time-out line would say something false. It stays
+    // stored; the exit still stops (reaps) it.
+    const auto deadline = ops.now() + kReadyTimeout;
+    for (;;) {
+        if (ops.now() >= deadline) {
+            if (const auto exit = child.exit_status()) {
+                ops.err_line(early_exit_line(*exit));
+                return false;
+            }
+            ops.err_line(kNotReady);
+            return true;
+        }
+        if (ops.probe()) {
+            ops.out_line(kReady);
+            return true;
+        }
+        if (auto exit = child.exit_status()) {
+            ops.err_line(early_exit_line(*exit));
+            return false;
+        }
+        ops.sleep(kProbePause);
+    }
+}
+
+}  // namespace
 
 void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSettings& settings) {
     if (ops.probe()) {
@@ -87,26 +141,8 @@ void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSe
     }
     ops.out_line(kLaunched);
 
-    // A child that has ended cannot open the port any more: waiting on would only hold the
-    // window blank until the deadline, and the time-out line would say something false. It stays
-    // stored; the exit still stops (reaps) it.
-    const auto deadline = ops.now() + kReadyTimeout;
-    for (;;) {
-        if (ops.now() >= deadline) {
-            const auto exit = launched->exit_status();
-            ops.err_line(exit ? early_exit_line(*exit) : std::string(kNotReady));
-            return;
-        }
-        if (ops.probe()) {
-            ops.out_line(kReady);
-            return;
-        }
-        if (auto exit = launched->exit_status()) {
-            ops.err_line(early_exit_line(*exit));
-            return;
-        }
-        ops.sleep(kProbePause);
-    }
+    if (wait_until_ready(*launched, ops))
+        launched->watch_exit([&backend, &ops] { report_end(backend, ops); });
 }
 
 void stop_backend(std::unique_ptr<ChildProcess>& slot) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,10 @@ public:
     // How it ended, once it has ended by itself; never blocks. Once set, terminate() has nothing to do.
     virtual std::optional<ChildExit> exit_status() = 0;
     bool has_exited() { return exit_status().has_value(); }
+    // Calls `on_exit` once, from the main loop, when the process has ended by itself; it is still
+    // unreaped then, and exit_status() reaps it. A process reaped by exit_status() or wait() first,
+    // or a record dropped first, never calls back.
+    virtual void watch_exit(std::function<void()> on_exit) = 0;
 };
 
 // Everything the supervisor needs from the system, so its logic runs against a fake.
@@ -83,8 +88,12 @@ BackendSettings default_backend_settings();
 
 // The line for a child that ended before its port opened.
 std::string early_exit_line(const ChildExit& exit);
+// The line for a child that ended by itself after the start-up.
+std::string ended_line(const ChildExit& exit);
 
-// The setup hook: probe, launch if nothing listens, wait for readiness. Never fails.
+// The setup hook: probe, launch if nothing listens, wait for readiness, then watch the child for
+// its end (one line then; no restart). Never fails. `backend` and `ops` outlive the child's watch:
+// the exit drops the child, and the watch with it.
 void ensure_backend(BackendProcess& backend, SupervisorOps& ops, const BackendSettings& settings);
 // The run-event hook's exit branch: stop what we launched, write the last line.
 void on_exit_event(BackendProcess& backend, SupervisorOps& ops);

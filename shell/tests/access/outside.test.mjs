@@ -66,7 +66,7 @@ function page({ origin = "orvane://localhost", acting = true, child = false } = 
       fn({ isTrusted: true, defaultPrevented: false, button: 0, ctrlKey: false, shiftKey: false, altKey: false,
            metaKey: false, target, ...fields }),
     );
-  return { open: (...args) => pageWorld.window.open(...args), click, posted, openedByWebKit };
+  return { open: (...args) => pageWorld.window.open(...args), click, posted, openedByWebKit, document };
 }
 
 test("window.open of a web address goes to the shell with the user's activation, and opens nothing itself", () => {
@@ -76,6 +76,19 @@ test("window.open of a web address goes to the shell with the user's activation,
     assert.deepEqual(p.posted, [{ url: "https://pay.example.com/gateway?o=1", activation: acting }]);
     assert.deepEqual(p.openedByWebKit, []);
   }
+});
+
+test("an outside-address event that a script sends itself goes on only in the parsed form", () => {
+  const p = page();
+  const send = (detail) =>
+    p.document.dispatchEvent(new CustomEvent("orvane-outside-request", { detail }));
+  for (const detail of ["https://exa\u200Bmple.com/", "https://example.com/\u202Egnp.exe",
+    "https://example.com/a\u0085b", "https://example.com/a\u00A0b", "HTTPS://example.com/",
+    "https://example.com", "not a url", 7])
+    send(detail);
+  assert.deepEqual(p.posted, []);
+  send("https://xn--mnchen-3ya.de/a%E2%80%8B?q=%C2%85");
+  assert.deepEqual(p.posted, [{ url: "https://xn--mnchen-3ya.de/a%E2%80%8B?q=%C2%85", activation: true }]);
 });
 
 test("every other window.open is WebKit's, which opens no window", () => {

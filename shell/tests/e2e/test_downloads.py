@@ -2,6 +2,8 @@
 the window's own (read through the desktop's accessibility service) with the file's name; the
 saved one offers its folder, which goes to the desktop's handler for folders; a notice hides
 itself after a few seconds."""
+import os
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -20,16 +22,40 @@ SAVE = """
 """
 
 
-@pytest.fixture
-def program(shells, desktop):
+def start_program(shells, desktop, program_env=None):
     """The program with its accessibility bridge on, its page mounted."""
     env = accessible_env(desktop.env)
     started_bus(env)
-    shell = shells(environment=env)
+    shell = shells(environment={**env, **(program_env or {})})
     session = shell.connect()
     wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
                "the interface to mount")
     return shell, session, lambda: shown_names(env, shell.proc.pid), env
+
+
+@pytest.fixture
+def program(shells, desktop):
+    return start_program(shells, desktop)
+
+
+@pytest.fixture
+def no_folder_handler(tmp_path):
+    """The system's shared data without its applications: a desktop with no handler for folders,
+    whatever this machine has installed."""
+    share = tmp_path / "share"
+    share.mkdir()
+    for entry in Path("/usr/share").iterdir():
+        if entry.name != "applications":
+            (share / entry.name).symlink_to(entry)
+    return {"XDG_DATA_DIRS": str(share)}
+
+
+def screenshot(shell, name):
+    """With ORVANE_E2E_SCREENSHOTS set to a folder, the window as it looks now."""
+    folder = os.environ.get("ORVANE_E2E_SCREENSHOTS")
+    if folder:
+        subprocess.run(["import", "-window", shell.window_id(), os.path.join(folder, f"{name}.png")],
+                       env=shell.env, check=False, timeout=30)
 
 
 def test_a_saved_download_is_told_with_its_name_and_its_folder_opens(program, downloads, opened):
@@ -55,3 +81,17 @@ def test_a_failed_download_is_told_and_the_notice_hides_itself(program, download
     wait_until(lambda: "下载失败，index.html 未能保存" in shown(), 15, "the failure notice")
     assert "打开文件夹" not in shown()
     wait_until(lambda: "下载失败，index.html 未能保存" not in shown(), 15, "the notice to hide itself")
+
+
+def test_a_folder_that_the_desktop_cannot_open_is_told_in_the_bar(shells, desktop, downloads, no_folder_handler):
+    shell, session, shown, env = start_program(shells, desktop, no_folder_handler)
+    session.execute(SAVE, "index.html", "<p>x</p>")
+    wait_until(lambda: "已保存 index.html" in shown(), 15, "the saved notice")
+    press_button(env, shell.proc.pid, "打开文件夹")
+
+    notice = f"打开文件夹失败，{downloads} 未能打开"
+    wait_until(lambda: notice in shown(), 15, "the failure in the bar")
+    assert "打开文件夹" not in shown(), "no second try from a bar that says it failed"
+    screenshot(shell, "folder-not-opened")
+    assert any(line.startswith("cannot hand the address to the desktop: ") for line in shell.stderr.snapshot())
+    wait_until(lambda: notice not in shown(), 15, "the notice to hide itself")

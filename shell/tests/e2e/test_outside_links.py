@@ -59,6 +59,33 @@ def test_the_interfaces_web_addresses_open_in_the_browser_on_a_click_and_nothing
     assert len(session._call("GET", "/window/handles")) == 1
 
 
+# Sent by the page's own script, not through window.open: the listener takes what it is given.
+SEND_ITSELF = """
+    const [addresses] = arguments;
+    const button = document.createElement('button');
+    button.id = 'send-itself';
+    button.textContent = 'send';
+    button.style.cssText = 'position:fixed;top:0;left:0;z-index:99999';
+    button.onclick = () => addresses.forEach((detail) =>
+        document.dispatchEvent(new CustomEvent('orvane-outside-request', {detail})));
+    document.body.appendChild(button);
+"""
+
+
+def test_an_address_outside_ascii_that_a_page_script_sends_itself_opens_nothing(shells, opened):
+    session = shells().connect()
+    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
+               "the interface to mount")
+    hostile = ["https://exa\u200bmple.com/", "https://example.com/\u202egnp.exe", "https://example.com/a\u0085b",
+               "https://example.com/a\u00a0b", "https://pay.example.com\u00a0.evil.example/"]
+    # The last one, in ASCII form, marks the end: the messages reach the shell in order.
+    session.execute(SEND_ITSELF, hostile + ["https://help.example.com/after"])
+    real_click(session, "#send-itself")
+    wait_until(lambda: opened(), 15, "the ASCII address at the desktop's handler")
+    time.sleep(1)  # as above: anything that went through would have arrived by now as well
+    assert opened() == ["https://help.example.com/after"]
+
+
 def test_the_alipay_payment_page_opens_in_the_browser(shells, platform, opened):
     session = shells().connect()
     go(session, "/help", "常见问题")

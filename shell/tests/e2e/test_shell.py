@@ -6,7 +6,7 @@ import signal
 import pytest
 
 from conftest import (ALREADY_RUNNING, BACKEND_PORT, DIST, IDENTIFIER, LAUNCHED, READY, STOPPED,
-                      WINDOW_TITLE, dist_title, pid_alive, port_open, wait_until)
+                      WINDOW_TITLE, children_of, dist_title, pid_alive, port_open, wait_until)
 
 
 def assert_interface_shown(session):
@@ -47,6 +47,24 @@ def test_start_launches_backend_shows_interface_and_window_close_stops_it(shells
     assert shell.stdout.snapshot()[-1] == STOPPED
     assert not pid_alive(backend[0])
     assert not port_open(BACKEND_PORT)
+
+
+def test_a_backend_killed_after_start_up_is_reaped_and_told_once(shells):
+    shell = shells()
+    shell.connect()
+    [backend] = shell.backend_children()
+    os.kill(backend, signal.SIGKILL)
+
+    ended = "[plo] 后端进程已退出（被信号 9 终止），请查看后端日志"
+    wait_until(lambda: ended in shell.stderr.plo(), 15, "the line that the backend ended")
+    # The line comes after the reaping: no child is left, not even a zombie one.
+    assert backend not in children_of(shell.proc.pid)
+    assert shell.stdout.plo() == [LAUNCHED, READY], "not started again"
+
+    shell.close_window()
+    assert shell.wait() == 0
+    assert shell.stdout.plo() == [LAUNCHED, READY, STOPPED]
+    assert shell.stderr.plo().count(ended) == 1
 
 
 def test_backend_already_listening_is_used_and_left_running(shells, running_backend):

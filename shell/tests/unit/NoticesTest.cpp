@@ -13,6 +13,11 @@ TEST(Notices, say_what_was_saved_or_not_saved_with_the_files_name) {
     EXPECT_EQ(failed_notice("index.html"), "下载失败，index.html 未能保存");
 }
 
+TEST(Notices, say_which_folder_could_not_be_opened_on_one_line) {
+    EXPECT_EQ(open_failed_notice("/home/u/下载"), "打开文件夹失败，/home/u/下载 未能打开");
+    EXPECT_EQ(open_failed_notice("/home/u/a\nb\x7f"), "打开文件夹失败，/home/u/a b  未能打开");
+}
+
 struct NameCase {
     std::string given;
     std::string shown;

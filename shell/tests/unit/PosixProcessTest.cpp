@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "platform/posix/PosixProcess.h"
@@ -209,6 +213,116 @@ TEST(PosixChild, dropping_the_record_never_kills) {
     EXPECT_FALSE(has_ended(pid));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// Runs the default main context until `done` holds; false when 10 s passed first, so a watch
+// that never reports fails the case instead of hanging it.
+bool main_loop_until(const std::function<bool()>& done) {
+    bool out_of_time = false;
+    const guint limit = g_timeout_add_seconds(
+        10,
+        [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &out_of_time);
+    while (!done() && !out_of_time)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!out_of_time)
+        g_source_remove(limit);
+    return done();
+}
+
+void run_pending_sources() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// Whether `pid` is still a child of this process to be reaped.
+bool still_our_child(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+struct WatchCase {
+    std::string_view name;
+    posix::ExitWatch watch;
+    SpawnOptions program;
+    bool killed;  // by a signal from outside, after the watch began
+    ChildExit told;
+    friend void PrintTo(const WatchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PosixChildWatch : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(PosixChildWatch, a_child_that_ends_by_itself_is_told_from_the_main_loop_and_reaped_there) {
+    auto spawned = posix::spawn_process(GetParam().program);
+    ASSERT_TRUE(spawned) << spawned.error().message;
+    posix::PosixChildProcess& child = *spawned.value();
+    child.set_exit_watch(GetParam().watch);
+    const pid_t pid = child.pid();
+    int calls = 0;
+    bool unreaped_when_told = false;
+    std::optional<ChildExit> told;
+    child.watch_exit([&] {
+        ++calls;
+        unreaped_when_told = still_our_child(pid);
+        told = child.exit_status();
+    });
+    if (GetParam().killed)
+        kill(pid, SIGKILL);
+
+    ASSERT_TRUE(main_loop_until([&] { return calls > 0; })) << "the end was not told";
+    EXPECT_TRUE(unreaped_when_told) << "the pid stays ours until the record reaps it";
+    EXPECT_EQ(told, GetParam().told);
+    EXPECT_FALSE(still_our_child(pid)) << "no zombie is left";
+
+    // The exit afterwards has nothing to signal or wait for.
+    child.terminate();
+    ASSERT_TRUE(waits_within(child));
+    EXPECT_EQ(child.exit_status(), GetParam().told);
+    run_pending_sources();
+    EXPECT_EQ(calls, 1);
+}
+
+const SpawnOptions kSleeps{"/bin/sleep", {"30"}, "/"};
+const SpawnOptions kExits3{"/bin/sh", {"-c", "exit 3"}, "/"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosixChildWatch,
+    ::testing::Values(
+        WatchCase{"pidfd_killed", posix::ExitWatch::Pidfd, kSleeps, true, {ChildExit::Kind::Signal, SIGKILL}},
+        WatchCase{"pidfd_exit_code", posix::ExitWatch::Pidfd, kExits3, false, {ChildExit::Kind::Code, 3}},
+        WatchCase{"poll_killed", posix::ExitWatch::Poll, kSleeps, true, {ChildExit::Kind::Signal, SIGKILL}},
+        WatchCase{"poll_exit_code", posix::ExitWatch::Poll, kExits3, false, {ChildExit::Kind::Code, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PosixChildWatch, a_child_stopped_or_dropped_first_is_never_told) {
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped by the exit" : "record dropped");
+        bool told = false;
+        pid_t pid = -1;
+        {
+            auto child = posix::spawn_process(kSleeps);
+            ASSERT_TRUE(child);
+            pid = child.value()->pid();
+            child.value()->watch_exit([&] { told = true; });
+            if (stopped) {
+                child.value()->terminate();
+                ASSERT_TRUE(waits_within(*child.value()));
+            }
+        }
+        if (!stopped) {
+            kill(pid, SIGKILL);
+            siginfo_t info{};
+            waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);  // ended, not reaped
+        }
+        // A pidfd still watched would be readable by now.
+        run_pending_sources();
+        EXPECT_FALSE(told);
+        if (!stopped)
+            waitpid(pid, nullptr, 0);
+    }
 }
 
 TEST(PosixProbe, connects_to_a_listening_port_only) {

@@ -29,6 +29,7 @@ struct World {
     Clock::time_point start = Clock::time_point{} + 1h;
     Clock::time_point now = start;
     std::vector<Event> events;
+    std::function<void()> on_exit;  // the child's watch, while there is one
     void record(std::string what) { events.push_back({std::move(what), now - start}); }
     std::vector<std::string> lines(std::string_view prefix) const {
         std::vector<std::string> out;
@@ -53,13 +54,20 @@ public:
         : m_world(world),
           m_exits_at(exits_after ? std::optional(world.now - world.start + *exits_after) : std::nullopt),
           m_how(how) {}
-    ~FakeChild() override { m_world.record("child released"); }
+    ~FakeChild() override {
+        m_world.record("child released");
+        m_world.on_exit = nullptr;
+    }
     void terminate() override { m_world.record(has_exited() ? "terminate (already gone)" : "terminate"); }
     void wait() override { m_world.record("wait"); }
     std::optional<ChildExit> exit_status() override {
         if (m_exits_at && m_world.now - m_world.start >= *m_exits_at)
             return m_how;
         return std::nullopt;
+    }
+    void watch_exit(std::function<void()> on_exit) override {
+        m_world.record("watch");
+        m_world.on_exit = std::move(on_exit);
     }
 
 private:
@@ -301,6 +309,7 @@ TEST_P(SupervisorEarlyExit, ends_the_wait_with_the_exit_line_and_keeps_the_child
     const auto warned_at = world.times("err: " + line).at(0);
     EXPECT_LE(warned_at - launched_at, GetParam().warned_by);
     EXPECT_EQ(world.events.back().what, "err: " + line) << "no pause after the line";
+    EXPECT_TRUE(world.lines("watch").empty()) << "a child reaped during the start-up is not watched";
 
     ASSERT_NE(backend.child, nullptr);
     on_exit_event(backend, ops);
@@ -340,6 +349,58 @@ TEST_F(Supervisor, a_child_that_ends_after_opening_the_port_was_ready) {
     EXPECT_EQ(world.lines("out: "), (std::vector<std::string>{std::string(kLaunched), std::string(kReady)}));
     EXPECT_TRUE(world.lines("err: ").empty());
 }
+
+// A backend that ends later (killed, crashed) is reaped from the main loop and told once on
+// standard error; it is not started again, and the exit neither signals nor waits for it anew.
+struct LaterEnd {
+    std::string_view name;
+    std::function<bool(Clock::duration)> listening;
+    ChildExit how;
+    std::string_view line;
+    friend void PrintTo(const LaterEnd& c, std::ostream* os) { *os << c.name; }
+};
+
+class SupervisorLaterEnd : public ::testing::TestWithParam<LaterEnd> {};
+
+TEST_P(SupervisorLaterEnd, is_told_once_in_the_start_up_failures_words_and_not_restarted) {
+    World world;
+    FakeOps ops(world);
+    BackendProcess backend;
+    ops.listening = GetParam().listening;
+    ops.child_exits_after = 1h;
+    ops.child_exit = GetParam().how;
+    ensure_backend(backend, ops, kSettings);
+    const auto lines_at_start_up = world.lines("err: ");
+    ASSERT_TRUE(world.on_exit) << "the child is watched once the start-up is over";
+    EXPECT_EQ(world.events.back().what, "watch");
+
+    world.now += 1h;
+    world.on_exit();
+    std::vector<std::string> lines = lines_at_start_up;
+    lines.emplace_back(GetParam().line);
+    EXPECT_EQ(world.lines("err: "), lines);
+    EXPECT_EQ(world.lines("spawn").size(), 1u);
+
+    on_exit_event(backend, ops);
+    EXPECT_EQ(world.lines("terminate"), (std::vector<std::string>{" (already gone)"}));
+    EXPECT_EQ(world.lines("out: ").back(), kStopped);
+    EXPECT_EQ(world.lines("err: "), lines) << "nothing more at the exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SupervisorLaterEnd,
+                         ::testing::Values(LaterEnd{"killed_once_ready",
+                                                    [](Clock::duration t) { return t > 0ms; },
+                                                    {Kind::Signal, 9},
+                                                    "[plo] 后端进程已退出（被信号 9 终止），请查看后端日志"},
+                                           LaterEnd{"crashed_once_ready",
+                                                    [](Clock::duration t) { return t > 0ms; },
+                                                    {Kind::Code, 1},
+                                                    "[plo] 后端进程已退出（退出码 1），请查看后端日志"},
+                                           LaterEnd{"ended_after_the_time_out_warning",
+                                                    [](Clock::duration) { return false; },
+                                                    {Kind::Code, 0},
+                                                    "[plo] 后端进程已退出（退出码 0），请查看后端日志"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Supervisor, every_exit_writes_the_last_line_but_stops_the_child_once) {
     ops.listening = [](Clock::duration t) { return t > 0ms; };

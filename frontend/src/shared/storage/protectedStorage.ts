@@ -47,8 +47,11 @@ const plain = new Map<string, string | null>();
 const failed = new Set<string>();
 /** While unavailable: the stored ciphertexts that writes must keep (per field, or "" for a whole value). */
 const kept = new Map<string, Map<string, string>>();
-/** Counts this page's writes per key, so a slower reading of another page's write never undoes one. */
-const writes = new Map<string, number>();
+/**
+ * Counts the changes of each key's value, this page's writes and other pages' values taken in alike:
+ * a slower reading of another page's value never undoes a change that came after it.
+ */
+const changes = new Map<string, number>();
 let queue: Promise<void> = Promise.resolve();
 
 declare global {
@@ -227,20 +230,26 @@ function keep(key: string, part: string, stored: unknown) {
   kept.get(key)!.set(part, stored);
 }
 
-async function reveal(key: string, stored: string): Promise<string | null> {
+interface Revealed {
+  text: string | null;
+  /** The key had loaded and the value, or one of its secret fields, did not open. */
+  unreadable: boolean;
+}
+
+async function reveal(key: string, stored: string): Promise<Revealed> {
   const { fields } = specOf(key);
   const ready = state.status === "ready";
   if (!fields) {
     if (!ready) {
       keep(key, WHOLE, stored);
-      return null;
+      return { text: null, unreadable: false };
     }
     const text = await decrypt(stored);
-    if (text === null) failed.add(key);
-    return text;
+    return { text, unreadable: text === null };
   }
   const object = asObject(stored);
-  if (!object) return stored;
+  if (!object) return { text: stored, unreadable: false };
+  let unreadable = false;
   for (const field of fields) {
     const value = object[field];
     if (typeof value !== "string") continue;
@@ -251,13 +260,13 @@ async function reveal(key: string, stored: string): Promise<string | null> {
     }
     const text = await decrypt(value);
     if (text === null) {
-      failed.add(key);
+      unreadable = true;
       delete object[field];
     } else {
       object[field] = text;
     }
   }
-  return JSON.stringify(object);
+  return { text: JSON.stringify(object), unreadable };
 }
 
 /** What goes into localStorage for a plain value; undefined leaves the stored value as it is. */
@@ -367,7 +376,9 @@ export async function initProtectedStorage(options: InitOptions = {}): Promise<v
   }
   for (const key of specs.keys()) {
     const stored = localStorage.getItem(key);
-    plain.set(key, stored === null ? null : await reveal(key, stored));
+    const revealed = stored === null ? null : await reveal(key, stored);
+    if (revealed?.unreadable) failed.add(key);
+    plain.set(key, revealed?.text ?? null);
   }
   initialised = true;
   if (state.status === "ready" && state.older !== null) await moveToWrappedKey();
@@ -394,7 +405,7 @@ export function protectedWritesStored(): boolean {
 /** Replaces a protected value (null removes it). Reads see it at once; storage follows in order. */
 export function writeProtected(key: string, text: string | null): Promise<void> {
   specOf(key);
-  writes.set(key, (writes.get(key) ?? 0) + 1);
+  changes.set(key, (changes.get(key) ?? 0) + 1);
   plain.set(key, text);
   failed.delete(key);
   return enqueue(key, text);
@@ -402,16 +413,19 @@ export function writeProtected(key: string, text: string | null): Promise<void> 
 
 /**
  * Takes in what another page of this origin stored under a protected key (the storage event's new
- * value). Resolves true when reads changed; false when this page wrote the key meanwhile.
+ * value). Resolves true when reads changed; false when a later change of the key (this page's write,
+ * or another page's value taken in first) came while this one was being decrypted.
  */
 export async function adoptStoredProtected(key: string, stored: string | null): Promise<boolean> {
   specOf(key);
   if (!initialised) return false;
-  const before = writes.get(key) ?? 0;
-  const text = stored === null ? null : await reveal(key, stored);
-  if ((writes.get(key) ?? 0) !== before) return false;
-  if (text !== null || stored === null) failed.delete(key);
-  plain.set(key, text);
+  const change = (changes.get(key) ?? 0) + 1;
+  changes.set(key, change);
+  const revealed = stored === null ? null : await reveal(key, stored);
+  if (changes.get(key) !== change) return false;
+  if (revealed?.unreadable) failed.add(key);
+  else failed.delete(key);
+  plain.set(key, revealed?.text ?? null);
   return true;
 }
 
@@ -426,6 +440,6 @@ export function resetProtectedStorageForTests(): void {
   plain.clear();
   failed.clear();
   kept.clear();
-  writes.clear();
+  changes.clear();
   queue = Promise.resolve();
 }

@@ -1,11 +1,13 @@
 #include "platform/posix/PosixProcess.h"
 
 #include <arpa/inet.h>
+#include <glib-unix.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +15,13 @@
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace orvane::posix {
 
-PosixChildProcess::~PosixChildProcess() = default;  // a pid is no handle to close; never kill here
+PosixChildProcess::~PosixChildProcess() {
+    stop_watch();  // never kill here
+}
 
 bool PosixChildProcess::try_reap() {
     if (m_reaped)
@@ -27,15 +32,89 @@ bool PosixChildProcess::try_reap() {
         if (r == m_pid) {
             m_status = status;
             m_reaped = true;
-            return true;
+            break;
         }
         if (r == 0)
             return false;
         if (errno == EINTR)
             continue;
         m_reaped = true;  // ECHILD: reaped elsewhere or not our child; nothing left to wait for
-        return true;
+        break;
     }
+    stop_watch();
+    return true;
+}
+
+// Ended and still a zombie (or not ours any more): nothing is reaped here.
+bool PosixChildProcess::has_ended_unreaped() {
+    siginfo_t info{};
+    for (;;) {
+        if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+            return info.si_pid == m_pid;
+        if (errno != EINTR)
+            return true;
+    }
+}
+
+void PosixChildProcess::watch_exit(std::function<void()> on_exit) {
+    stop_watch();
+    if (m_reaped)
+        return;
+    m_on_exit = std::move(on_exit);
+    if (m_exit_watch == ExitWatch::Pidfd) {
+        // By the system call: Debian 12's C library declares its wrapper without C linkage.
+        m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+    }
+    if (m_pidfd >= 0) {
+        // Readable once the process has ended; the pid stays ours until try_reap().
+        m_watch = g_unix_fd_add(
+            m_pidfd, G_IO_IN,
+            [](int, GIOCondition, gpointer self) -> gboolean {
+                static_cast<PosixChildProcess*>(self)->ended();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        return;
+    }
+    m_watch = g_timeout_add_seconds(
+        1,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<PosixChildProcess*>(data);
+            if (!self->has_ended_unreaped())
+                return G_SOURCE_CONTINUE;
+            self->ended();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+// From the watch's own source, which its return value removes. The callback may reap this
+// record or drop it, so nothing of it is touched afterwards.
+void PosixChildProcess::ended() {
+    m_watch = 0;
+    if (m_pidfd >= 0) {
+        close(m_pidfd);
+        m_pidfd = -1;
+    }
+    std::function<void()> on_exit = std::exchange(m_on_exit, nullptr);
+    try {
+        if (on_exit)
+            on_exit();
+    } catch (...) {
+        // A line that could not be made is lost; the main loop goes on.
+    }
+}
+
+void PosixChildProcess::stop_watch() {
+    if (m_watch) {
+        g_source_remove(m_watch);
+        m_watch = 0;
+    }
+    if (m_pidfd >= 0) {
+        close(m_pidfd);
+        m_pidfd = -1;
+    }
+    m_on_exit = nullptr;
 }
 
 std::optional<ChildExit> PosixChildProcess::exit_status() {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,12 @@
 
 namespace orvane::posix {
 
-// A child started by spawn_process. Holds only the pid: dropping it kills nothing.
+// How watch_exit learns that the child ended, without reaping it: a pidfd that the main loop
+// polls, or (where the kernel refuses pidfds) a look once a second.
+enum class ExitWatch { Pidfd, Poll };
+
+// A child started by spawn_process. Holds only the pid: dropping it kills nothing. It is reaped
+// only by its own calls, so the pid cannot go to another process while this record may signal it.
 class PosixChildProcess final : public ChildProcess {
 public:
     explicit PosixChildProcess(pid_t pid) : m_pid(pid) {}
@@ -24,6 +30,8 @@ public:
     // before sending SIGKILL, so the exit cannot hang on a child that ignores SIGTERM.
     void wait() override;
     std::optional<ChildExit> exit_status() override;
+    // On the default main context.
+    void watch_exit(std::function<void()> on_exit) override;
 
     pid_t pid() const { return m_pid; }
     // The raw waitpid status once reaped.
@@ -31,14 +39,22 @@ public:
 
     static constexpr std::chrono::milliseconds kTermGrace{3000};
     void set_term_grace(std::chrono::milliseconds grace) { m_grace = grace; }
+    void set_exit_watch(ExitWatch how) { m_exit_watch = how; }
 
 private:
     bool try_reap();  // true once the child is reaped (or not ours)
+    bool has_ended_unreaped();
+    void ended();  // the watch saw it end: calls back once
+    void stop_watch();
     pid_t m_pid;
     std::chrono::milliseconds m_grace = kTermGrace;
     bool m_terminating = false;
     bool m_reaped = false;
     std::optional<int> m_status;
+    ExitWatch m_exit_watch = ExitWatch::Pidfd;
+    std::function<void()> m_on_exit;
+    unsigned m_watch = 0;  // the main loop's source
+    int m_pidfd = -1;
 };
 
 // posix_spawn of program + args in working_dir, environment and stdio inherited; every signal

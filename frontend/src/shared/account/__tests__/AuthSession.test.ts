@@ -150,6 +150,58 @@ describe("AuthSession", () => {
       expect(getPhone()).toBeNull();
     });
 
+    /** Holds the next decryption until `release()`; `finished` turns true once it has run. */
+    function slowNextDecryption() {
+      const decrypt = crypto.subtle.decrypt.bind(crypto.subtle);
+      let release = () => {};
+      const held = new Promise<void>((resolve) => (release = resolve));
+      const slow = { started: false, finished: false, release: () => release() };
+      vi.spyOn(crypto.subtle, "decrypt").mockImplementationOnce(async (...args) => {
+        slow.started = true;
+        await held;
+        try {
+          return await decrypt(...args);
+        } finally {
+          slow.finished = true;
+        }
+      });
+      return slow;
+    }
+
+    /** A stored form that has the seal but opens under no key. */
+    function unreadableSeal() {
+      return "enc:v1:" + btoa(String.fromCharCode(...crypto.getRandomValues(new Uint8Array(40))));
+    }
+
+    it.each([
+      { name: "a login, then a logout", later: null, expected: null },
+      { name: "an unreadable token, then a login", later: "tok-later", expected: "tok-later" },
+    ])("lets the later event win when $name arrives while the first still decrypts", async (c) => {
+      await saveSession("tok-first", "13900000004");
+      const first = c.later === null ? localStorage.getItem("plo_token")! : unreadableSeal();
+      let later: string | null = null;
+      if (c.later !== null) {
+        await saveSession(c.later, "13900000005");
+        later = localStorage.getItem("plo_token");
+      }
+      await clearSession();
+      await flushProtectedWrites();
+
+      const slow = slowNextDecryption();
+      otherPageStored("plo_token", first);
+      await vi.waitFor(() => expect(slow.started).toBe(true));
+      otherPageStored("plo_token", later);
+      await vi.waitFor(() => expect(getToken()).toBe(c.expected));
+
+      slow.release();
+      await vi.waitFor(() => expect(slow.finished).toBe(true));
+      // The first event's adoption runs on in microtasks only: one task later it has ended.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(getToken()).toBe(c.expected);
+      await flushProtectedWrites();
+      expect(localStorage.getItem("plo_token")).toBe(later);
+    });
+
     it("keeps this page's own later login over another page's older write", async () => {
       await saveSession("tok-older", "13900000003");
       const older = localStorage.getItem("plo_token")!;

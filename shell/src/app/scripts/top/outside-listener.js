@@ -8,8 +8,17 @@
   const acting = () => !!(navigator.userActivation && navigator.userActivation.isActive);
   const send = (url, activation) => handler.postMessage({ url: String(url), activation });
 
+  // The page's route sends a parsed address's href; a script sending the event itself may send
+  // anything, and only what is already in that form goes on (the shell checks it once more).
+  const parsedForm = (text) => {
+    try {
+      return new URL(text).href === text;
+    } catch {
+      return false;
+    }
+  };
   document.addEventListener("orvane-outside-request", (event) => {
-    if (typeof event.detail === "string") send(event.detail, acting());
+    if (typeof event.detail === "string" && parsedForm(event.detail)) send(event.detail, acting());
   });
 
   const SAME_WINDOW = new Set(["", "_self", "_parent", "_top"]);
