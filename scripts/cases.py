@@ -75,8 +75,9 @@ def _cases_form(lines):
             else:
                 current = []
                 case.attempts.append(current)  # type: ignore[arg-type]
+    # Our reporters write the message first: its first lines say why.
     for case in cases.values():
-        case.attempts = [None if a is None else _condense(a) for a in case.attempts]
+        case.attempts = [None if a is None else "\n".join(a[:12]) or "(no message)" for a in case.attempts]
     return cases
 
 

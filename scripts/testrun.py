@@ -310,7 +310,7 @@ class Runner:
                 print(f"{verdict}  {run.layer.name:<{width}}  {run.skipped}")
                 continue
             beside = ", ".join(sorted(run.beside)) or "-"
-            stopped = f"  {run.stopped};" if run.stopped else ""
+            stopped = f"  {run.stopped}" if run.stopped else ""
             print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  cpu {run.cpu:5.0f} s{stopped}  "
                   f"(from {run.start:4.0f} s to {run.end:4.0f} s; beside: {beside})")
             if not run.ok:
