@@ -119,12 +119,47 @@ test("a web address is captured by the backend and generated from as a screensho
   expect(request.prompt.images[0]).toMatch(/^data:image\/png;base64,/);
 });
 
+/**
+ * Keeps every screen capture the page is given and plays it in a muted video of its own, whose
+ * frames tell how far the capture has come in media time (not in the time the test waited).
+ */
+async function watchCaptures(page: Page) {
+  await page.addInitScript(() => {
+    const devices = navigator.mediaDevices;
+    const capture = devices.getDisplayMedia.bind(devices);
+    const watch = { latest: -1 };
+    (window as unknown as { __capture: typeof watch }).__capture = watch;
+    devices.getDisplayMedia = async (options) => {
+      const stream = await capture(options);
+      const video = document.createElement("video");
+      video.muted = true;
+      video.srcObject = stream;
+      video.style.cssText = "position:fixed;right:0;bottom:0;width:16px;height:16px;pointer-events:none";
+      video.setAttribute("aria-hidden", "true");
+      const onFrame: VideoFrameRequestCallback = (_now, frame) => {
+        watch.latest = frame.mediaTime;
+        video.requestVideoFrameCallback(onFrame);
+      };
+      video.requestVideoFrameCallback(onFrame);
+      document.documentElement.appendChild(video);
+      void video.play();
+      return stream;
+    };
+  });
+}
+
 test("a real screen recording is handed over as a seekable WebM data URL", async ({ page, backend }) => {
+  await watchCaptures(page);
+  await page.goto("/tools/pictoloom");
   await backend.queueScenario({ preset: "two-options" });
   await page.getByRole("button", { name: "录屏" }).click();
   await expect(page.getByText("录制中…")).toBeVisible();
-  // The capture runs in real time, and the fake screen's first frames can be slow on a busy machine.
-  await page.waitForTimeout(3_000);
+  // Two seconds of the screen's frames from here on, however long the machine takes to deliver them.
+  const latest = () =>
+    page.evaluate(() => (window as unknown as { __capture: { latest: number } }).__capture.latest);
+  await expect.poll(latest, { message: "the capture's first frame" }).toBeGreaterThanOrEqual(0);
+  const from = await latest();
+  await expect.poll(latest, { message: "two seconds of captured frames" }).toBeGreaterThanOrEqual(from + 2);
   await page.getByRole("button", { name: "结束录制" }).click();
   await expect(page.getByText("录屏已捕获。")).toBeVisible();
 

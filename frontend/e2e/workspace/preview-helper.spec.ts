@@ -72,10 +72,58 @@ async function openHelper(
 type Host = Window & { reports: Array<Record<string, unknown>>; command: (m: unknown) => void };
 type Previewed = Window & { seen: string[]; cursorBeforePageScripts: boolean };
 
-const reports = (page: Page) => page.evaluate(() => (window as unknown as Host).reports);
+// A barrier's echo, which the host page records like any message from the frame.
+const ECHO = "__e2e_echo";
+const reports = (page: Page) =>
+  page.evaluate((echo) => (window as unknown as Host).reports.filter((r) => !r?.[echo]), ECHO);
 const seen = (frame: Frame) => frame.evaluate(() => (window as unknown as Previewed).seen);
 const command = (page: Page, message: unknown) =>
   page.evaluate((m) => (window as unknown as Host).command(m), message);
+
+/**
+ * Has the frame echo each message that carries the echo key back to the host page (a listener
+ * put in after the document's last opening, which takes every listener away).
+ */
+const echoInFrame = (frame: Frame) =>
+  frame.evaluate((echo) => {
+    const own = window as unknown as Record<string, unknown>;
+    if (own[echo]) return;
+    own[echo] = true;
+    const up = window.parent;
+    addEventListener("message", (e) => {
+      const data = e.data as Record<string, unknown> | null;
+      if (data && data[echo]) up.postMessage({ [echo]: data[echo] }, "*");
+    });
+  }, ECHO);
+
+/** Waits until the host page has the echoes of these barriers. */
+const echoed = (page: Page, names: string[]) =>
+  expect
+    .poll(
+      () =>
+        page.evaluate(
+          (echo) => (window as unknown as Host).reports.flatMap((r) => (r?.[echo] ? [r[echo]] : [])),
+          ECHO,
+        ),
+      { message: `the frame's echo of ${names.join(", ")}` },
+    )
+    .toEqual(expect.arrayContaining(names));
+
+/**
+ * Waits until the frame has handled every command the host page sent before: a message from the
+ * same window after them, echoed back (one window's messages to another arrive in order, and any
+ * report the frame made on them was posted before the echo). A write taken into a closed document
+ * would open it anew, which takes the echo away too: the wait then fails.
+ */
+async function commandsHandled(page: Page, frame: Frame, name: string) {
+  await echoInFrame(frame);
+  await page.evaluate(
+    ([echo, name]) =>
+      (document.getElementById("f") as HTMLIFrameElement).contentWindow!.postMessage({ [echo]: name }, "*"),
+    [ECHO, name],
+  );
+  await echoed(page, [name]);
+}
 const styleOf = (frame: Frame, id: string) =>
   frame.evaluate((id) => {
     const box = document.getElementById(id);
@@ -223,13 +271,17 @@ for (const form of FORMS) {
 
   test(`${form}: commands from any window but the parent are ignored`, async ({ page }) => {
     const { frame } = await openHelper(page, false, form);
-    await frame.evaluate(() => {
+    // Each sender follows its command with a barrier, echoed to the host once the frame has it.
+    await echoInFrame(frame);
+    await frame.evaluate((echo) => {
       window.postMessage({ __plm: 1, type: "mode", on: true }, "*");
+      window.postMessage({ [echo]: "own window" }, "*");
       const child = document.createElement("iframe");
-      child.srcdoc = `<script>parent.postMessage({ __plm: 1, type: "mode", on: true }, "*")</script>`;
+      child.srcdoc = `<script>parent.postMessage({ __plm: 1, type: "mode", on: true }, "*");
+        parent.postMessage({ ${echo}: "child frame" }, "*")</script>`;
       document.body.appendChild(child);
-    });
-    await page.waitForTimeout(300);
+    }, ECHO);
+    await echoed(page, ["own window", "child frame"]);
     expect(await frame.evaluate(() => document.getElementById("__plm-select-cursor"))).toBeNull();
   });
 }
@@ -282,7 +334,7 @@ test("a streamed document runs each script once as it arrives, loads at the end,
     (rest) => window.postMessage({ __plm: 1, type: "write", at: 0, text: rest, end: true }, "*"),
     REST,
   );
-  await page.waitForTimeout(300);
+  await commandsHandled(page, frame, "after the refused writes");
   expect(await reports(page)).toHaveLength(2);
   expect((await state()).order).toEqual(["head", "one"]);
 
@@ -297,6 +349,7 @@ test("a streamed document runs each script once as it arrives, loads at the end,
   });
   // A closed document takes no more.
   await command(page, { type: "write", at: STEPS.length + REST.length, text: "<p>late</p>", end: true });
-  await page.waitForTimeout(200);
+  await commandsHandled(page, frame, "after the late write");
   expect((await state()).text).toBe("onetwo");
+  expect(await reports(page)).toHaveLength(3);
 });

@@ -82,8 +82,9 @@ test("a generated page reads none of the interface's storage and cannot navigate
     parentDocument: "refused",
     ownStorage: "refused",
     indexedDB: "refused",
+    // Refused as it was asked for: no navigation of the interface is left pending to check later.
+    topLocation: "refused",
   });
-  await page.waitForTimeout(300);
   expect(JSON.stringify(probe)).not.toContain(SECRET);
   expect(page.url()).toMatch(/\/tools\/pictoloom$/);
   expect(await page.evaluate(() => ({ ...localStorage }))).toEqual(before);
@@ -107,15 +108,24 @@ test("forged picks are ignored, and a real pick in the sandboxed preview becomes
   await page.getByRole("button", { name: "Select & edit" }).click();
   await expect(preview(page).locator("#__plm-select-cursor")).toHaveCount(1);
 
-  // Another frame of the interface's page posts a pick as if it were the preview.
+  // Another frame of the interface's page posts a pick as if it were the preview, then a word that
+  // it is done: messages from one window arrive in order, so once that word is in, the interface
+  // has handled the forged pick.
   await page.evaluate(() => {
     const other = document.createElement("iframe");
     other.setAttribute("sandbox", "allow-scripts");
     other.srcdoc = `<script>parent.postMessage({ __plm: 1, token: "0".repeat(32), type: "pick", seq: 1,
-      facts: { html: "<p>forged</p>", tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*")</script>`;
+      facts: { html: "<p>forged</p>", tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*");
+      parent.postMessage({ forgerDone: true }, "*")</script>`;
+    const done = new Promise<void>((resolve) =>
+      addEventListener("message", (e) => {
+        if (e.source === other.contentWindow && e.data?.forgerDone) resolve();
+      }),
+    );
+    (window as unknown as { forgerDone: Promise<void> }).forgerDone = done;
     document.body.appendChild(other);
   });
-  await page.waitForTimeout(300);
+  await page.evaluate(() => (window as unknown as { forgerDone: Promise<void> }).forgerDone);
   const unpicked = await sendEdit(page, backend, "Make it red");
   expect(unpicked.prompt.fullText).toBe("Make it red");
   expect(unpicked.prompt).not.toHaveProperty("selectedElementHtml");

@@ -48,6 +48,12 @@ def wait_until(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def after_frames(session):
+    """Returns once the page has drawn twice: what it does on an event it has already taken is
+    done by then."""
+    session.execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+
+
 def open_route(session, path, timeout=60):
     """Moves the loaded interface to `path` by its router. A second load of the page right after
     the start can leave the first one's storage opening unanswered in WebKit for the rest of the

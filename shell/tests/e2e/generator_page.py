@@ -90,6 +90,28 @@ def real_click(session, css, using="css selector"):
     session._call("POST", f"/element/{found[ELEMENT]}/click", {})
 
 
+OUTSIDE_MARK = """
+    const link = document.createElement('a');
+    link.id = 'e2e-outside-mark'; link.href = arguments[0]; link.target = '_blank'; link.rel = 'noopener';
+    link.textContent = 'mark';
+    link.style.cssText = 'position:fixed;right:0;bottom:0;z-index:2147483647;background:#fff;padding:8px';
+    document.body.appendChild(link);
+"""
+
+
+def outside_mark(session, opened, address="https://mark.example.com/after"):
+    """A real click on a link of the top document aimed at a new window, which the shell hands to
+    the desktop's handler, and the wait until the handler has it: the shell takes the page's
+    requests in order, so whatever it was asked to open before was decided before this one."""
+    before = len(opened())
+    session.execute(OUTSIDE_MARK, address)
+    try:
+        real_click(session, "#e2e-outside-mark")
+    finally:
+        session.execute("document.getElementById('e2e-outside-mark')?.remove()")
+    wait_until(lambda: address in opened()[before:], 15, f"{address} at the desktop's handler")
+
+
 def type_into(session, css, keys):
     """Keys typed into the element as a user types them (real key events; WebDriver's key codes,
     such as "\ue007" for Enter, included)."""

@@ -3,7 +3,7 @@ no connection failure, also once the backend would have answered; during streami
 socket with 4333 and empties the project."""
 from generator_page import (accept_terms, click, generate_from_text, open_generator, page_text, queue_preset,
                             queue_scenario, sockets, wait_phase)
-from conftest import wait_until
+from conftest import after_frames, wait_until
 
 TILE = "return document.querySelector('[role=group][aria-label=方案] button')?.getAttribute('data-status')"
 
@@ -16,11 +16,15 @@ def test_cancel_all_while_connecting_and_while_streaming(shells, stand_in):
     queue_scenario({"preset": "two-options", "acceptDelayMs": 3000})
     generate_from_text(session, "Cancelled before it opened")
     wait_phase(session, "CODING")
+    # The backend holds the handshake it has been asked for.
+    wait_until(lambda: len(sockets()) == 1, 15, "the socket at the backend")
     click(session, "取消全部生成")
     wait_phase(session, "INITIAL")
     wait_until(lambda: "Code generation cancelled" in page_text(session), 10, "the cancel toast")
-    # Past the moment the backend would have accepted: still no failure and no options.
-    session.execute_async("setTimeout(arguments[0], 3500)")
+    # Once the backend has answered the held handshake and the page has drawn since: still no
+    # failure and no options.
+    wait_until(lambda: sockets()[0]["answered"], 15, "the backend to answer the held handshake")
+    after_frames(session)
     assert phase_and_errors(session) == ("INITIAL", False)
     assert not session.execute(TILE)
 

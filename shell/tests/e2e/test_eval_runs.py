@@ -3,7 +3,7 @@ left is dropped, and the run the user went back to stays shown."""
 import json
 import urllib.request
 
-from conftest import BACKEND_PORT, open_route, wait_until
+from conftest import BACKEND_PORT, after_frames, open_route, wait_until
 from generator_page import click
 
 BACKEND = f"http://127.0.0.1:{BACKEND_PORT}"
@@ -41,6 +41,10 @@ def test_a_late_answer_for_a_run_the_user_left_is_dropped(shells, stand_in):
 
     open_route(session, f"/evals/agent-runs?run={quick}")
     wait_until(lambda: session.execute(MODEL) == "claude-sonnet-stub", 15, "the quick run")
+    # The page's own record of each answer it has had for the slow run.
+    answers = ("return performance.getEntriesByType('resource')"
+               ".filter(e => new URL(e.name).pathname === arguments[0] && e.responseEnd > 0).length")
+    answered_before = session.execute(answers, f"/agent-runs/{slow}")
     call("POST", "/__test__/respond", {"path": f"/agent-runs/{slow}", "method": "GET", "delayMs": 1500})
     # The list can arrive after the run it opened with.
     run = ("const r = document.querySelector(`[data-testid=run-list] [data-run='${arguments[0]}']`);"
@@ -49,8 +53,10 @@ def test_a_late_answer_for_a_run_the_user_left_is_dropped(shells, stand_in):
     wait_until(lambda: "Loading run…" in session.execute("return document.body.innerText"), 10, "the slow run loading")
     session.execute(run, quick)
     wait_until(lambda: session.execute(MODEL) == "claude-sonnet-stub", 15, "the quick run again")
-    # Past the slow answer's delay: it arrived and was dropped.
-    session.execute_async("setTimeout(arguments[0], 2500)")
+    asked = [h for h in call("GET", "/__test__/log")["http"] if h["path"] == f"/agent-runs/{slow}"]
+    assert asked, "the slow run was never asked for"
+    # The slow answer has reached the page and the page has drawn since: it was dropped.
+    wait_until(lambda: session.execute(answers, f"/agent-runs/{slow}") > answered_before, 15,
+               "the slow run's answer at the page")
+    after_frames(session)
     assert session.execute(MODEL) == "claude-sonnet-stub"
-    answered = [h for h in call("GET", "/__test__/log")["http"] if h["path"] == f"/agent-runs/{slow}"]
-    assert answered, "the slow run was never asked for"

@@ -1,8 +1,6 @@
 """The program as `make run` starts it without a display, with no automation: the page's file
 picker opens the desktop's file chooser, as on a desktop. The page is worked through the
 accessibility service, as a screen reader user would; a view under automation shows no chooser."""
-import time
-
 import pytest
 
 from accessibility import accessible_env, press_button, started_bus, widgets
@@ -30,5 +28,10 @@ def test_browse_files_opens_the_file_chooser_unless_automation_controls_the_view
     if not automation:
         wait_until(lambda: any(role == "file chooser" for role, _ in shown(env, pid)), 20, "the file chooser")
     else:
-        time.sleep(3)
+        # A later press on the page, which the view takes after the chooser's request: once its
+        # effect shows (a recording of the test build's mock screen, or the refusal), a chooser
+        # would be showing too.
+        press(env, pid, "录屏")
+        wait_until(lambda: any(w == ("push button", "结束录制") or "Could not start screen recording" in w[1]
+                               for w in shown(env, pid)), 30, "the recording's start or its refusal")
         assert not any(role == "file chooser" for role, _ in shown(env, pid))

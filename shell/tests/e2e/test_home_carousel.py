@@ -1,6 +1,7 @@
 """The home's carousel in the real program: it advances by itself, a tile shows its slide, a sister
 product's outside address opens no window, and the first slide's button opens the generator."""
 from conftest import wait_until
+from generator_page import outside_mark
 
 CAROUSEL = "section[aria-label=产品轮播]"
 SLIDE = f"return document.querySelector('{CAROUSEL} [data-slide]')?.getAttribute('data-slide')"
@@ -14,7 +15,7 @@ def press(session, name):
                     ".click()", name)
 
 
-def test_the_carousel_advances_shows_a_chosen_slide_and_opens_only_the_programs_own_pages(shells):
+def test_the_carousel_advances_shows_a_chosen_slide_and_opens_only_the_programs_own_pages(shells, opened):
     session = shells().connect()
     wait_until(lambda: session.execute(SLIDE) == "1", 30, "the first slide")
     assert session.execute(PRESSED) == ["true", "false", "false"]
@@ -28,9 +29,11 @@ def test_the_carousel_advances_shows_a_chosen_slide_and_opens_only_the_programs_
     session.execute("window.__opened = []; const open = window.open.bind(window);"
                     " window.open = (...a) => { const w = open(...a); window.__opened.push([a[0], w === null]); return w; }")
     press(session, "了解详情")
-    session.execute_async("setTimeout(arguments[0], 300)")
     [(address, refused)] = session.execute("return window.__opened")
     assert address.startswith("https://") and refused
+    # Asked for without the user's click: it reaches neither a window nor the desktop's browser.
+    outside_mark(session, opened)
+    assert opened() == ["https://mark.example.com/after"]
     assert len(session._call("GET", "/window/handles")) == 1
     assert session.url() == "orvane://localhost/"
 

@@ -2,7 +2,8 @@
 picture icon from the service included), the configuration cached for the next start, search
 narrowing the cards, and a pinned tool that survives a reload and opens its tool; a hostile
 configuration shows as text and runs nothing."""
-from conftest import wait_until
+from conftest import after_frames, wait_until
+from generator_page import outside_mark
 from platform_page import TINY_PNG, fill, publish, reload, requests, script, shows, upload_picture
 
 CARDS = "return [...document.querySelectorAll('main article h3')].map(h => h.textContent)"
@@ -59,7 +60,7 @@ def test_the_published_home_searches_and_a_pinned_tool_survives_a_reload(shells,
     wait_until(lambda: session.execute("return location.pathname") == "/tools/pictoloom", 10, "the tool's address")
 
 
-def test_a_hostile_configuration_changes_nothing_and_runs_nothing(shells, platform):
+def test_a_hostile_configuration_changes_nothing_and_runs_nothing(shells, platform, opened):
     hostile = '<img src=x onerror="window.__hit=1"><script>window.__hit=2</script>'
     publish({"banner": {"title": hostile, "subtitle": "</p><script>window.__hit=6</script>"},
              "tools": [tool("evil", name=hostile, icon={"type": "url", "value": "javascript:window.__hit=3"},
@@ -76,8 +77,12 @@ def test_a_hostile_configuration_changes_nothing_and_runs_nothing(shells, platfo
     for index in (0, 1):
         script(session, "[...document.querySelectorAll('main article')][arguments[0]].querySelector('button').click()",
                index)
-        session.execute_async("setTimeout(arguments[0], 300)")
-        assert session.execute("return location.href") == "orvane://localhost/"
+    # An address the shell does open, asked for after the cards' clicks, has gone through by now
+    # (and the page has drawn since): whatever they set going would have too.
+    outside_mark(session, opened)
+    after_frames(session)
+    assert opened() == ["https://mark.example.com/after"]
+    assert session.execute("return location.href") == "orvane://localhost/"
     assert script(session, "return window.__hit") is None
     assert script(session, "return performance.getEntriesByType('resource').map(e => e.name)"
                            ".filter(n => n.includes('evil.example') || n.startsWith('javascript:'))") == []

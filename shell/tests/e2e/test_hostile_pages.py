@@ -33,8 +33,13 @@ PICKABLE = """<!doctype html><html><head></head><body>
     tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*");
 </script></body></html>"""
 FORGER = """<script>parent.postMessage({ __plm: 1, token: "0".repeat(32), type: "pick", seq: 1,
-  facts: { html: "<p>forged</p>", tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*")
+  facts: { html: "<p>forged</p>", tagName: "p", path: ["p"], sameMarkupCount: 1, sameMarkupPosition: 1 } }, "*");
+  parent.postMessage({ e2eMark: "forger" }, "*");
 </script>"""
+# Kept on a window: the marks that reached it. Messages from one window to another arrive in the
+# order they were posted, so once a sender's mark is in, what it posted before has been handled.
+MARKS = ("if (!window.__marks) { window.__marks = [];"
+         " addEventListener('message', e => e.data?.e2eMark && window.__marks.push(e.data.e2eMark)); }")
 CURSOR = "return !!document.getElementById('__plm-select-cursor')"
 OVERLAY = "return !!document.getElementById('__plm-selection-overlay')"
 
@@ -105,19 +110,23 @@ def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new
     generate_from_text(session, "A page")
     wait_phase(session, "CODE_READY")
     wait_until(lambda: in_preview(session, SHOWN) == "1", 15, "the page in the preview")
-    # Commands to the preview's helper from the page itself or from a frame inside it are ignored.
-    in_frame(session, "postMessage({ __plm: 1, type: 'mode', on: true }, '*');"
+    # Commands to the preview's helper from the page itself or from a frame inside it are ignored;
+    # each sender marks the end of what it sent.
+    in_frame(session, MARKS + " postMessage({ __plm: 1, type: 'mode', on: true }, '*');"
+               " postMessage({ e2eMark: 'page' }, '*');"
                " const c = document.createElement('iframe');"
-               " c.srcdoc = `<script>parent.postMessage({ __plm: 1, type: 'mode', on: true }, '*')</script>`;"
+               " c.srcdoc = `<script>parent.postMessage({ __plm: 1, type: 'mode', on: true }, '*');"
+               " parent.postMessage({ e2eMark: 'inner frame' }, '*')</script>`;"
                " document.body.appendChild(c);")
-    session.execute_async("setTimeout(arguments[0], 300)")
+    wait_until(lambda: sorted(in_preview(session, "return window.__marks") or []) == ["inner frame", "page"], 15,
+               "the marks of both senders in the preview")
     assert not in_frame(session, CURSOR)
     click(session, "Select & edit")
     wait_until(lambda: in_preview(session, CURSOR), 10, "select mode in the preview")
     # Another frame of the interface's page posts a pick as if it were the preview.
-    session.execute("const f = document.createElement('iframe'); f.setAttribute('sandbox', 'allow-scripts');"
+    session.execute(MARKS + " const f = document.createElement('iframe'); f.setAttribute('sandbox', 'allow-scripts');"
                     " f.srcdoc = arguments[0]; document.body.appendChild(f);", FORGER)
-    session.execute_async("setTimeout(arguments[0], 300)")
+    wait_until(lambda: session.execute("return window.__marks") == ["forger"], 15, "the forger's mark")
 
     def edit(text, number):
         """Sends an edit answered by the page again, marked with its version, and waits for it shown."""

@@ -2,10 +2,8 @@
 new window, on the user's click, reaches the desktop's handler for web addresses (here a stand-in
 that writes down what it was given); generated code, scripts without a click, blob addresses,
 and forms open nothing."""
-import time
-
 from conftest import wait_until
-from generator_page import ELEMENT, accept_terms, generate_page, open_generator, real_click
+from generator_page import ELEMENT, accept_terms, generate_page, open_generator, outside_mark, real_click
 from platform_page import click, go, log_in, orders, script, shows
 
 PHONE = "13700005678"
@@ -53,8 +51,9 @@ def test_the_interfaces_web_addresses_open_in_the_browser_on_a_click_and_nothing
     real_click(session, "#by-link")
     wanted = ["https://pay.example.com/gateway?order=7&sign=a%2Fb", "https://help.example.com/faq"]
     wait_until(lambda: len(opened()) >= len(wanted), 15, "the two addresses at the desktop's handler")
-    time.sleep(1)  # anything refused above would have arrived by now as well
-    assert opened() == wanted
+    # Anything refused above would have arrived before this one.
+    outside_mark(session, opened)
+    assert opened() == wanted + ["https://mark.example.com/after"]
     assert session.url().startswith("orvane://localhost/")
     assert len(session._call("GET", "/window/handles")) == 1
 
@@ -82,8 +81,9 @@ def test_an_address_outside_ascii_that_a_page_script_sends_itself_opens_nothing(
     session.execute(SEND_ITSELF, hostile + ["https://help.example.com/after"])
     real_click(session, "#send-itself")
     wait_until(lambda: opened(), 15, "the ASCII address at the desktop's handler")
-    time.sleep(1)  # as above: anything that went through would have arrived by now as well
-    assert opened() == ["https://help.example.com/after"]
+    # As above: anything that went through would have arrived before this one.
+    outside_mark(session, opened)
+    assert opened() == ["https://help.example.com/after", "https://mark.example.com/after"]
 
 
 def test_the_alipay_payment_page_opens_in_the_browser(shells, platform, opened):
@@ -115,5 +115,5 @@ def test_a_link_in_the_generated_preview_stays_refused(shells, stand_in, opened)
         real_click(session, "#away")
     finally:
         session._call("POST", "/frame/parent", {})
-    time.sleep(1.5)
-    assert opened() == []
+    outside_mark(session, opened)
+    assert opened() == ["https://mark.example.com/after"]

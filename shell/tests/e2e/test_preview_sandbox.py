@@ -33,8 +33,9 @@ def test_a_generated_page_reaches_none_of_the_interfaces_storage_and_cannot_navi
     assert wait_until(lambda: in_preview(session, "return document.getElementById('title')?.textContent"), 15,
                       "the probe in the preview") == "Probe"
     probe = wait_until(lambda: session.execute("return window.__probe"), 15, "the probe's findings")
-    assert {k: probe[k] for k in ("parentStorage", "parentDocument", "ownStorage", "indexedDB")} == \
-        dict.fromkeys(("parentStorage", "parentDocument", "ownStorage", "indexedDB"), "refused"), probe
-    session.execute_async("setTimeout(arguments[0], 300)")
+    # The top's address is refused as it is assigned: no navigation of the interface is left
+    # pending to check for later.
+    refused = ("parentStorage", "parentDocument", "ownStorage", "indexedDB", "topLocation")
+    assert {k: probe[k] for k in refused} == dict.fromkeys(refused, "refused"), probe
     assert session.url() == "orvane://localhost/tools/pictoloom"
     assert session.execute("return {...localStorage}") == before

@@ -10,7 +10,6 @@ import json
 import os
 import struct
 import subprocess
-import time
 from pathlib import Path
 
 from conftest import wait_until
@@ -55,6 +54,29 @@ HAND_OVER = """
 """
 
 
+# Every screen capture the page is given, also played in a muted video of the test's own: the frames
+# it has had, at the capture's frame rate, tell how far the capture has come in media time (not in
+# the time the test waited). WebKit here calls no video frame callbacks, so the frames are counted.
+WATCH_CAPTURES = """
+    const devices = navigator.mediaDevices;
+    const capture = devices.getDisplayMedia.bind(devices);
+    window.__captured = () => -1;
+    devices.getDisplayMedia = async (options) => {
+        const stream = await capture(options);
+        const video = document.createElement('video');
+        video.muted = true;
+        video.srcObject = stream;
+        video.style.cssText = 'position:fixed;right:0;bottom:0;width:16px;height:16px;pointer-events:none';
+        document.documentElement.appendChild(video);
+        video.play();
+        const rate = stream.getVideoTracks()[0].getSettings().frameRate;
+        window.__captured = () => rate > 0 ? video.getVideoPlaybackQuality().totalVideoFrames / rate : -1;
+        return stream;
+    };
+"""
+CAPTURED = "return window.__captured()"
+
+
 def button(text):
     return f"//button[normalize-space()='{text}']"
 
@@ -78,10 +100,14 @@ def test_a_recording_of_the_screen_reaches_the_create_as_a_video_players_read(sh
     open_generator(session)
     accept_terms(session)
     queue_preset("two-options")
+    session.execute(WATCH_CAPTURES)
     # A real pointer click: the page's click() would be no user gesture, and capture needs one.
     real_click(session, button("录屏"), "xpath")
     wait_until(lambda: "录制中…" in page_text(session), 20, "the recording to start")
-    time.sleep(2)
+    # Two seconds of the screen's frames from here on, however long the machine takes to deliver them.
+    wait_until(lambda: session.execute(CAPTURED) >= 0, 20, "the capture in the test's video")
+    start = session.execute(CAPTURED)
+    wait_until(lambda: session.execute(CAPTURED) >= start + 2, 30, "two seconds of captured frames")
     real_click(session, button("结束录制"), "xpath")
     wait_until(lambda: "录屏已捕获。" in page_text(session), 30, "the finished recording")
     shown = session.execute("return document.querySelector('video[aria-label=录屏]')?.src")

@@ -95,9 +95,11 @@ def test_wrong_invoke_key_gets_no_answer_and_one_line_on_stderr(shells):
               headers: {'Content-Type': 'application/json', 'Orvane-Invoke-Key': 'not-the-key',
                         'Orvane-Callback': '1', 'Orvane-Error': '2'}})
             .then(() => { wrongAnswered = true; }, () => { wrongAnswered = true; });
-        // A right call made after it is answered while the wrong one still waits.
-        window.__ORVANE_INTERNALS__.invoke('plugin:window|title', {label: 'main'})
-            .then(title => setTimeout(() => done([title, wrongAnswered]), 200), e => done(String(e)));
+        // A right call made after it is answered while the wrong one still waits. The shell takes
+        // the calls in order: had it answered the wrong one, that answer would have come before
+        // the one to a second right call, made once the first is in.
+        const title = () => window.__ORVANE_INTERNALS__.invoke('plugin:window|title', {label: 'main'});
+        title().then(first => title().then(() => done([first, wrongAnswered])), e => done(String(e)));
         """)
     assert answer == [WINDOW_TITLE, False]
     # The call still held does not keep the program from ending.
@@ -162,8 +164,11 @@ def test_new_window_requests_open_nothing_and_send_nothing(shells, probe_server)
         form.action = url + '/by-form'; form.target = '_blank'; form.method = 'GET';
         document.body.appendChild(form);
         form.submit();
-        // Anything sent before is in the server's log once this has been answered.
-        setTimeout(() => fetch(url + '/sync').then(() => done(result), e => done(String(e))), 300);
+        // WebKit sends the form on a timer of its own, and a timer set after it fires after it: the
+        // bridge call made then reaches the shell after the three new-window requests, so they
+        // are decided once it is answered.
+        setTimeout(() => window.__ORVANE_INTERNALS__.invoke('plugin:window|title', {label: 'main'})
+            .then(() => fetch(url + '/sync')).then(() => done(result), e => done(String(e))), 0);
         """, target.url)
     assert opened == {"open": True}
     assert len(window_handles(session)) == 1
