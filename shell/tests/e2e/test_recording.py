@@ -235,11 +235,26 @@ def test_a_recording_with_absolute_offsets_and_the_recorders_faults_is_repaired_
     accept_terms(session)
     record(session, "video/mp4", (RECORDINGS / "absolute-offsets-as-webkit-breaks-them.mp4").read_bytes())
     wait_until(lambda: "录屏已捕获。" in page_text(session), 30, "the finished recording")
+    # Played once through, in a player of the window that does not loop: looping this layout (an
+    # mfra at the end) can lock WebKit's GStreamer pipeline at the seek back to the start on a busy
+    # machine, which is the player's fault and not the repair's; the program's own recorder writes
+    # no mfra.
+    session.execute("""
+        const card = document.querySelector('video[aria-label=录屏]');
+        card.pause();
+        const video = document.createElement('video');
+        video.id = 'e2e-player';
+        video.muted = true;
+        video.style.cssText = 'position:fixed;left:0;top:0;width:320px;height:240px;z-index:99';
+        video.addEventListener('ended', () => { window.__e2eEnded = true; });
+        video.src = card.src;
+        document.body.appendChild(video);
+        video.play();
+    """)
     played = wait_until(lambda: session.execute("""
-        const video = document.querySelector('video[aria-label=录屏]');
+        const video = document.getElementById('e2e-player');
         if (video.error) return { error: video.error.code };
-        const played = video.played.length ? video.played.end(video.played.length - 1) : 0;
-        return played >= video.duration - 0.2 && { duration: video.duration, width: video.videoWidth };
+        return window.__e2eEnded === true && { duration: video.duration, width: video.videoWidth };
     """), 30, "the recording to play to its end")
     save_screenshot(shell, "repaired-and-playing")
     # This player counts no frames here: ffmpeg counts them in the interface's units.
