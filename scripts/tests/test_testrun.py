@@ -34,8 +34,9 @@ def layers():
         Layer("flaky", sh(
             "echo 'case start: d'; echo 'case FAILED: d (0.1 s)'; echo '    d failed the first time';"
             "echo 'case start: d'; echo 'case ok: d (0.1 s)'"), cases="cases"),
-        # A grandchild that burns a second of processor time and is never waited for by its parent.
-        Layer("busy grandchild", sh("bash -c 'timeout 1 sh -c \"while :; do :; done\" & exit 0'; sleep 1.5")),
+        # A grandchild that its parent never waits for burns a second of processor time (however
+        # long that takes on a busy machine), then says so.
+        Layer("busy grandchild", sh("bash -c '{python} {tmp}/burn.py & exit 0'; while [ ! -e {tmp}/burnt ]; do sleep 0.1; done")),
         Layer("colours", sh(r"printf '\033[32mgreen\033[0m\n'")),
         Layer("leaves a child", sh("sleep 60 & echo $! > {tmp}/child")),
         Layer("port user", sh("sleep 0.3"), resource="ports"),
@@ -43,10 +44,18 @@ def layers():
     ]
 '''
 
+# A second of processor time, however long that takes on a busy machine, then a word that it is done.
+BURN = """import time
+while time.process_time() < 1:
+    pass
+open({tmp!r} + "/burnt", "w").close()
+"""
+
 
 def run(tmp_path, *args):
     layers = tmp_path / "layers.py"
-    layers.write_text(LAYERS.format(scripts=str(ROOT / "scripts"), tmp=str(tmp_path)))
+    layers.write_text(LAYERS.format(scripts=str(ROOT / "scripts"), tmp=str(tmp_path), python=sys.executable))
+    (tmp_path / "burn.py").write_text(BURN.format(tmp=str(tmp_path)))
     env = dict(os.environ, JOBS="4", ORVANE_PROGRESS_EVERY="0.5", ORVANE_TIME_SCALE="1")
     return subprocess.run([sys.executable, str(ROOT / "scripts" / "testrun.py"), "--layers", str(layers),
                            "--log-dir", str(tmp_path / "logs"), *args], env=env, capture_output=True,
