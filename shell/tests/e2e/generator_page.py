@@ -156,7 +156,7 @@ def send_edit(session, text):
 
 
 def in_preview(session, script):
-    found = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
+    found = find(session, "#preview-desktop")
     session._call("POST", "/frame", {"id": {ELEMENT: found[ELEMENT]}})
     try:
         return session.execute(script)

@@ -3,7 +3,7 @@ new window, on the user's click, reaches the desktop's handler for web addresses
 that writes down what it was given); generated code, scripts without a click, blob addresses,
 and forms open nothing."""
 from conftest import wait_until
-from generator_page import ELEMENT, accept_terms, generate_page, open_generator, outside_mark, real_click
+from generator_page import ELEMENT, accept_terms, find, generate_page, open_generator, outside_mark, real_click
 from platform_page import click, go, log_in, orders, script, shows
 
 PHONE = "13700005678"
@@ -38,7 +38,7 @@ def test_the_interfaces_web_addresses_open_in_the_browser_on_a_click_and_nothing
     session.execute("window.open('https://no-click.example.com/', '_blank')")
     real_click(session, "#by-blob")
     real_click(session, "#by-form-send")
-    frame = session._call("POST", "/element", {"using": "css selector", "value": "#generated"})
+    frame = find(session, "#generated")
     session._call("POST", "/frame", {"id": {ELEMENT: frame[ELEMENT]}})
     try:
         real_click(session, "#frame-link")
@@ -108,7 +108,7 @@ def test_a_link_in_the_generated_preview_stays_refused(shells, stand_in, opened)
     accept_terms(session)
     generate_page(session, '<!doctype html><html><body><a id="away" href="https://generated.example.com/"'
                            ' target="_blank" style="font-size:40px">away</a></body></html>')
-    frame = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
+    frame = find(session, "#preview-desktop")
     session._call("POST", "/frame", {"id": {ELEMENT: frame[ELEMENT]}})
     try:
         wait_until(lambda: session.execute("return !!document.getElementById('away')"), 15, "the generated link")

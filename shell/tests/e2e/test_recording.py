@@ -13,7 +13,7 @@ import subprocess
 from pathlib import Path
 
 from conftest import wait_until
-from generator_page import accept_terms, click, in_preview, open_generator, page_text, queue, queue_preset, \
+from generator_page import accept_terms, click, find, in_preview, open_generator, page_text, queue, queue_preset, \
     real_click, sockets, wait_phase
 from test_hostile_pages import single_option
 
@@ -276,7 +276,7 @@ def test_a_generated_page_asking_for_the_screen_is_refused(shells, stand_in):
     click(session, "生成")
     wait_phase(session, "CODE_READY")
     wait_until(lambda: in_preview(session, "return !!document.getElementById('ask')"), 15, "the generated page")
-    found = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
+    found = find(session, "#preview-desktop")
     session._call("POST", "/frame", {"id": found})
     try:
         real_click(session, "#ask")

@@ -2,7 +2,7 @@
 outline has the element's geometry, a click picks without reaching the page's own handlers or links
 and names the element in the composer, and Escape in the frame leaves select mode."""
 from conftest import wait_until
-from generator_page import ELEMENT, accept_terms, click, generate_page, open_generator, page_text
+from generator_page import ELEMENT, accept_terms, click, find, generate_page, open_generator, page_text
 
 PAGE = """<!doctype html><html><head><style>body { margin: 0; height: 3000px; }</style>
 <script>
@@ -21,12 +21,12 @@ OVERLAY = """const box = document.getElementById(arguments[0]);
 
 
 def into_frame(session):
-    found = session._call("POST", "/element", {"using": "css selector", "value": "#preview-desktop"})
+    found = find(session, "#preview-desktop")
     session._call("POST", "/frame", {"id": {ELEMENT: found[ELEMENT]}})
 
 
 def pointer(session, css, *actions):
-    found = session._call("POST", "/element", {"using": "css selector", "value": css})
+    found = find(session, css)
     session._call("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {
         "pointerType": "mouse"}, "actions": [{"type": "pointerMove", "origin": found, "x": 0, "y": 0}, *[
             {"type": kind, "button": 0} for kind in actions]]}]})

@@ -83,7 +83,10 @@ def read_screen(session, minimum=3):
 
 
 @pytest.mark.parametrize("theme", ["light", "dark"])
-def test_the_chosen_theme_shows_on_the_generator_and_settings_and_every_text_is_readable(shells, theme):
+def test_the_chosen_theme_shows_on_the_generator_and_settings_and_every_text_is_readable(running_backend, shells,
+                                                                                        theme):
+    # The backend listens before the program starts: one that a busy machine starts late would
+    # leave a failure toast, caught mid-animation, on the screen being read.
     shell = shells()
     session = shell.connect()
     wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
