@@ -52,9 +52,9 @@ def cores():
 
 
 def scale():
-    """The time scale of this run, fixed at its first reading so that every layer gets the same."""
-    if not os.environ.get("ORVANE_TIME_SCALE"):
-        os.environ["ORVANE_TIME_SCALE"] = str(time_scale(cores()))
+    """The time scale of this run, fixed at its first reading so that every layer gets the same:
+    once it is in ORVANE_TIME_SCALE, time_scale() gives that back."""
+    os.environ["ORVANE_TIME_SCALE"] = f"{time_scale(cores()):g}"
     return float(os.environ["ORVANE_TIME_SCALE"])
 
 

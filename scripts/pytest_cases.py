@@ -35,7 +35,6 @@ def pytest_runtest_logreport(report):
     if report.failed or report.outcome == "rerun":
         _failures.setdefault(report.nodeid, []).append(f"{report.when}: {_message(report)}")
     elif report.skipped and report.when in ("setup", "call"):
-        _failures.setdefault(report.nodeid, [])
         _write(_config, f"case skipped: {report.nodeid}")
         _started.pop(report.nodeid, None)
     if report.outcome == "rerun":
@@ -55,7 +54,7 @@ def _finish(nodeid):
         _write(_config, f"case FAILED: {nodeid} {took}")
         for line in "\n".join(failures).splitlines():
             _write(_config, f"    {line}")
-    elif failures is None:
+    else:
         _write(_config, f"case ok: {nodeid} {took}")
 
 

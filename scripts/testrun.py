@@ -167,14 +167,13 @@ class Runner:
                 run.beside.add(other.layer.name)
         print(f"--- {self.now():5.0f} s  start {run.layer.name}", flush=True)
 
-    def read_cases(self, run):
-        if run.layer.cases:
-            run.found = cases.read(run.layer.cases, run.log.read_text(errors="replace"))
-
     def finish(self, run, status):
         run.status = status
         run.end = self.now()
-        self.read_cases(run)
+        # Read once: printed, searched for its cases, and its last lines for a stopped layer.
+        text = cases.plain(run.log.read_text(errors="replace"))
+        if run.layer.cases:
+            run.found = cases.read(run.layer.cases, text)
         if run.ok:
             verdict = "ok"
         elif run.stopped:
@@ -183,17 +182,14 @@ class Runner:
             verdict = f"FAIL (exit {status})"
         out = sys.stdout
         out.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s ===\n")
-        with open(run.log, "rb") as log:
-            for line in log:
-                out.write(cases.plain(line.decode(errors="replace")))
+        out.write(text)
         if run.stopped:
             out.write(f"--- {run.layer.name} was stopped: {run.stopped}\n")
             running = [c.name for c in run.found.values() if c.running]
             if running:
                 out.write(f"--- running when it was stopped: {', '.join(running)}\n")
             elif not run.layer.cases:
-                out.write("--- its last lines:\n" + "".join(f"    {line}\n" for line in
-                                                            cases.last_lines(run.log.read_text(errors="replace"))))
+                out.write("--- its last lines:\n" + "".join(f"    {line}\n" for line in cases.last_lines(text)))
         failed = [c for c in run.found.values() if c.failed]
         if failed and not run.ok:
             out.write(f"--- {len(failed)} failed case(s):\n")

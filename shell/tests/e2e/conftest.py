@@ -32,8 +32,8 @@ READY = "[plo] 后端就绪 (uvicorn :7001)"
 ALREADY_RUNNING = "[plo] 检测到 7001 已有后端在运行，跳过启动"
 STOPPED = "[plo] 已停止后端"
 # A wait's limit catches a hang, not slowness: the test runner stretches it on a small or busy
-# machine (scripts/machine.py).
-TIME_SCALE = float(os.environ.get("ORVANE_TIME_SCALE") or 1)
+# machine (scripts/machine.py); the WebDriver client reads the same scale.
+TIME_SCALE = webdriver.TIME_SCALE
 
 
 def wait_until(predicate, timeout, what, interval=0.05):

@@ -91,12 +91,9 @@ void PosixChildProcess::watch_exit(std::function<void()> on_exit) {
 // From the watch's own source, which its return value removes. The callback may reap this
 // record or drop it, so nothing of it is touched afterwards.
 void PosixChildProcess::ended() {
-    m_watch = 0;
-    if (m_pidfd >= 0) {
-        close(m_pidfd);
-        m_pidfd = -1;
-    }
+    m_watch = 0;  // its return value removes it
     std::function<void()> on_exit = std::exchange(m_on_exit, nullptr);
+    stop_watch();
     try {
         if (on_exit)
             on_exit();
