@@ -157,7 +157,7 @@ export default function PlatformHome(props: PlatformHomeProps) {
 
   return (
     <EditContext.Provider value={edit}>
-      <div className="flex h-full min-h-0 flex-col bg-[#FAFAF8] text-[#18181B]" data-testid="platform-home">
+      <div className="light flex h-full min-h-0 flex-col bg-[#FAFAF8] text-[#18181B]" data-testid="platform-home">
         <HomeHeader
           query={query}
           onQuery={setQuery}
