@@ -175,13 +175,14 @@ def test_the_homes_login_dialog_after_a_dark_generator_is_light_and_shows_what_i
         type_into(session, f'[role=dialog] input[placeholder="{placeholder}"]', keys)
     assert session.execute("return document.documentElement.classList.contains('dark')")
 
-    for placeholder in typed:
-        field = session.execute("return document.querySelector(arguments[0])",
-                                f'[role=dialog] input[placeholder="{placeholder}"]')
-        reading = session.execute(FIELD, field)
-        assert reading["ratio"] >= 4.5 and reading["background"] > 0.5, (placeholder, reading)
-        assert reading["scheme"] != "dark", (placeholder, reading)
+    fields = {placeholder: session.execute(FIELD, session.execute("return document.querySelector(arguments[0])",
+                                                                  f'[role=dialog] input[placeholder="{placeholder}"]'))
+              for placeholder in typed}
+    # Kept before anything is judged, so a failure leaves the screen to look at.
     shot = tmp_path / f"home-login-after-{theme}-generator.png"
     reading = read_screen(session, keep=shot, within="[role=dialog]")
-    print(f"screenshot: {shot}")
+    print(f"screenshot: {shot}; fields: {fields}")
+    for placeholder, field in fields.items():
+        assert field["ratio"] >= 4.5 and field["background"] > 0.5, (placeholder, field)
+        assert field["scheme"] != "dark", (placeholder, field)
     assert reading["faint"] == [], reading["faint"]
