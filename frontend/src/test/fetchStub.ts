@@ -12,11 +12,22 @@ export function json(body: unknown, status = 200): Response {
 /** A route answer for a service that cannot be reached. */
 export const unreachable = (): Promise<Response> => Promise.reject(new TypeError("Failed to fetch"));
 
+/**
+ * A route answer for a service that takes the request and never answers; like fetch, it gives up
+ * when the request is aborted.
+ */
+export function silent(request: SeenRequest): Promise<Response> {
+  return new Promise((_, reject) => {
+    request.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
+  });
+}
+
 export interface SeenRequest {
   method: string;
   url: string;
   headers: Record<string, string>;
   body: unknown;
+  signal?: AbortSignal;
 }
 
 type Handler = (request: SeenRequest) => Response | Promise<Response>;
@@ -36,6 +47,7 @@ export function stubFetch(routes: Record<string, Handler | unknown>) {
       headers: { ...(init?.headers as Record<string, string>) },
       body: typeof init?.body === "string" ? JSON.parse(init.body) : init?.body,
     };
+    if (init?.signal) request.signal = init.signal;
     seen.push(request);
     const path = new URL(url).pathname;
     const route = routes[`${request.method} ${path}`] ?? routes[`${request.method} *`];
