@@ -39,6 +39,7 @@ type Handler = (request: SeenRequest) => Response | Promise<Response>;
  */
 export function stubFetch(routes: Record<string, Handler | unknown>) {
   const seen: SeenRequest[] = [];
+  const given: Response[] = [];
   const fetchMock = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
     const url = String(input);
     const request: SeenRequest = {
@@ -51,11 +52,26 @@ export function stubFetch(routes: Record<string, Handler | unknown>) {
     seen.push(request);
     const path = new URL(url).pathname;
     const route = routes[`${request.method} ${path}`] ?? routes[`${request.method} *`];
-    if (route === undefined) return json({ detail: "not found" }, 404);
-    return typeof route === "function" ? (route as Handler)(request) : json(route);
+    const response =
+      route === undefined
+        ? json({ detail: "not found" }, 404)
+        : typeof route === "function"
+          ? await (route as Handler)(request)
+          : json(route);
+    given.push(response);
+    return response;
   });
   vi.stubGlobal("fetch", fetchMock);
-  return { seen, fetchMock, paths: () => seen.map((r) => `${r.method} ${new URL(r.url).pathname}`) };
+  return {
+    seen,
+    fetchMock,
+    paths: () => seen.map((r) => `${r.method} ${new URL(r.url).pathname}`),
+    /** Resolves once every answer given so far has been read by its caller. */
+    answersRead: () =>
+      vi.waitFor(() => {
+        if (!given.every((r) => r.bodyUsed)) throw new Error("an answer is still unread");
+      }),
+  };
 }
 
 /** A promise whose settling the test controls. */
