@@ -40,6 +40,7 @@ type Handler = (request: SeenRequest) => Response | Promise<Response>;
 export function stubFetch(routes: Record<string, Handler | unknown>) {
   const seen: SeenRequest[] = [];
   const given: Response[] = [];
+  let unsettled = 0;
   const fetchMock = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
     const url = String(input);
     const request: SeenRequest = {
@@ -52,24 +53,29 @@ export function stubFetch(routes: Record<string, Handler | unknown>) {
     seen.push(request);
     const path = new URL(url).pathname;
     const route = routes[`${request.method} ${path}`] ?? routes[`${request.method} *`];
-    const response =
+    const answer =
       route === undefined
         ? json({ detail: "not found" }, 404)
         : typeof route === "function"
-          ? await (route as Handler)(request)
+          ? (route as Handler)(request)
           : json(route);
-    given.push(response);
-    return response;
+    // Noted on the side, so the caller gets the answer exactly when it would without the note.
+    unsettled++;
+    void Promise.resolve(answer)
+      .then((response) => given.push(response))
+      .catch(() => {})
+      .finally(() => unsettled--);
+    return answer;
   });
   vi.stubGlobal("fetch", fetchMock);
   return {
     seen,
     fetchMock,
     paths: () => seen.map((r) => `${r.method} ${new URL(r.url).pathname}`),
-    /** Resolves once every answer given so far has been read by its caller. */
+    /** Resolves once every answer given so far has come and been read by its caller. */
     answersRead: () =>
       vi.waitFor(() => {
-        if (!given.every((r) => r.bodyUsed)) throw new Error("an answer is still unread");
+        if (unsettled > 0 || !given.every((r) => r.bodyUsed)) throw new Error("an answer is still unread");
       }),
   };
 }
