@@ -120,7 +120,7 @@ class Edge:
 
     async def _hold(self, receive, send) -> None:
         """Keeps the request open without a word until the client goes away; a clear or reset of
-        the faults lets it go with a 503, so a stopping server is not kept waiting."""
+        the faults lets it go with a 503, so no test leaves a held request behind."""
         epoch = self.rt.release_epoch
 
         async def until_gone() -> None:
@@ -131,9 +131,10 @@ class Edge:
         try:
             while not gone.done() and self.rt.release_epoch == epoch:
                 await asyncio.wait({gone}, timeout=0.1)
+            released = not gone.done()
         finally:
             gone.cancel()
-        if self.rt.release_epoch != epoch and not gone.done():
+        if released:
             body = json.dumps({"detail": "请求已由测试控制释放"}, ensure_ascii=False).encode()
             await _send(send, 503, body, b"application/json")
 
