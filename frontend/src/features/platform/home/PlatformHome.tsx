@@ -8,6 +8,7 @@ import {
   LazyRechargeModal,
   LightDialogs,
   LoginModal,
+  pointsText,
   useSessionVersion,
 } from "@/shared/account";
 import { paths } from "@/shared/paths";
@@ -82,8 +83,8 @@ export default function PlatformHome(props: PlatformHomeProps) {
     let live = true;
     getUserStatus().then(
       (status) => {
-        const value = status?.balance;
-        if (live) setBalance(typeof value === "number" || typeof value === "string" ? String(value) : null);
+        const shown = pointsText(status?.balance);
+        if (live) setBalance(shown === "—" ? null : shown);
       },
       () => {
         if (live) setBalance(null);

@@ -257,4 +257,24 @@ describe("the account corner", () => {
     expect(screen.getByText("—")).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "充值" })).toBeInTheDocument();
   });
+
+  it.each([
+    ["past exact range", '{"balance": 1e308}'],
+    ["not finite", '{"balance": 1e999}'],
+    ["a text", '{"balance": "120"}'],
+    ["a record", '{"balance": {"points": 1}}'],
+  ])("shows — for a balance %s", async (_case, body) => {
+    await loggedInAs("13812345678");
+    const stub = serve(
+      {},
+      {
+        "GET /api/user/status": () => new Response(body, { headers: { "Content-Type": "application/json" } }),
+      },
+    );
+    renderHome();
+    await waitFor(() => expect(stub.paths()).toContain("GET /api/user/status"));
+    await stub.answersRead();
+    await act(async () => {});
+    expect(screen.getByText("余额", { exact: false })).toHaveTextContent("余额 — 点");
+  });
 });
