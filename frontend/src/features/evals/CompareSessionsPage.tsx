@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import toast from "react-hot-toast";
 import { useSearchParams } from "react-router-dom";
 import { CHIP_COLOURS, CompareOutputs } from "./CompareOutputs";
@@ -84,7 +84,9 @@ export function CompareSessionsPage() {
   const image = images[at];
   const shown = image ? Math.min(view.shown, image.outputs.length) : 0;
 
-  useEffect(() => {
+  // Taken at commit, with the screen it belongs to: a key pressed as soon as an image shows
+  // acts on that image, not on the one before (a passive effect can land a frame later).
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.ctrlKey || e.metaKey || e.altKey || inTextField(e.target)) return;
       const next = compareKey(e.key, { image: at, shown }, images.length, (i) => images[i].outputs.length);
