@@ -17,7 +17,8 @@ export function repairEach({ source, marks, count, seed }: DamagedMp4s, at: (ind
     at(index);
     try {
       const out = repairMp4(bytes);
-      if (out.bytes.length !== bytes.length) faults.push(`${how}: ${out.bytes.length} bytes out of ${bytes.length}`);
+      if (out.bytes.length !== bytes.length)
+        faults.push(`${how}: ${out.bytes.length} bytes out of ${bytes.length}`);
       if (!Number.isFinite(out.duration)) faults.push(`${how}: duration ${out.duration}`);
       ended.files++;
     } catch (error) {

@@ -299,7 +299,10 @@ it("finds the recorder's fixture broken as it comes: two ftyp, a doubled moof, d
   const moofs = list(input).filter((b) => b.type === "moof");
   const doubled = moofs.some(
     (b, i) =>
-      i > 0 && Buffer.from(input.subarray(b.start, b.end)).equals(input.subarray(moofs[i - 1].start, moofs[i - 1].end)),
+      i > 0 &&
+      Buffer.from(input.subarray(b.start, b.end)).equals(
+        input.subarray(moofs[i - 1].start, moofs[i - 1].end),
+      ),
   );
   expect(doubled).toBe(true);
   expect(decodeErrors(input)).toMatch(/NAL|Invalid data/);

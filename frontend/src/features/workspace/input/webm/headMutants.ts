@@ -25,7 +25,9 @@ function read(bytes: Uint8Array, from: number, to: number): Node[] {
     id: e.id,
     sizeLength: e.dataStart - e.start - idBytes(e.id).length,
     size: e.unknownSize ? "unknown" : "true",
-    ...(MASTERS.has(e.id) ? { kids: read(bytes, e.dataStart, e.end) } : { data: bytes.slice(e.dataStart, e.end) }),
+    ...(MASTERS.has(e.id)
+      ? { kids: read(bytes, e.dataStart, e.end) }
+      : { data: bytes.slice(e.dataStart, e.end) }),
   }));
 }
 
@@ -124,7 +126,9 @@ export function headMutants(source: Uint8Array, count: number, seed: number): Mu
         const to = below(2) === 0 ? list : segmentKids;
         const at = to === segmentKids ? to.length : below(to.length + 1);
         to.splice(at, 0, kind === 4 ? node : copy(node));
-        edits.push(`${path} ${kind === 4 ? "moved" : "duplicated"} to ${to === segmentKids ? "the end" : at}`);
+        edits.push(
+          `${path} ${kind === 4 ? "moved" : "duplicated"} to ${to === segmentKids ? "the end" : at}`,
+        );
       } else {
         node.id = KNOWN_IDS[below(KNOWN_IDS.length)];
         edits.push(`${path} given the ID ${node.id.toString(16)}`);

@@ -347,32 +347,35 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
     ["Chromium's recording", "head", chromium],
     ["Chromium's recording without a timeslice (SeekHead, Cues behind)", "head", chromiumWhole],
     ["ffmpeg's live vp8 with opus", "head", ffmpegLive],
-  ] as const)("%s, its %s damaged: each of 3000 ends in the rewrite's error or a sound file", async (_, kind, source) => {
-    const args: DamagedWebms = {
-      source: source(),
-      kind,
-      marks: kind === "bytes" ? marks(source()) : [],
-      count: 3000,
-      seed: 34,
-      sampleEvery: 100,
-    };
-    const outcome = await runBounded<DamagedWebms, DamagedOutcome>(
-      join(__dirname, "damagedBatch.ts"),
-      "rewriteEach",
-      args,
-      (index) => damagedWebms(args)[index].how,
-    );
-    expect(outcome.faults).toEqual([]);
-    expect(outcome.ended["a file"]).toBeGreaterThan(0);
-    expect(Object.keys(outcome.ended).length).toBeGreaterThan(1);
-    const unread = outcome.samples.flatMap((sample) => {
-      const found = streams(sample.bytes);
-      return typeof found === "number" && found >= sample.tracks
-        ? []
-        : [`${sample.how}: ${sample.tracks} tracks, ffprobe: ${found}`];
-    });
-    expect(unread).toEqual([]);
-  });
+  ] as const)(
+    "%s, its %s damaged: each of 3000 ends in the rewrite's error or a sound file",
+    async (_, kind, source) => {
+      const args: DamagedWebms = {
+        source: source(),
+        kind,
+        marks: kind === "bytes" ? marks(source()) : [],
+        count: 3000,
+        seed: 34,
+        sampleEvery: 100,
+      };
+      const outcome = await runBounded<DamagedWebms, DamagedOutcome>(
+        join(__dirname, "damagedBatch.ts"),
+        "rewriteEach",
+        args,
+        (index) => damagedWebms(args)[index].how,
+      );
+      expect(outcome.faults).toEqual([]);
+      expect(outcome.ended["a file"]).toBeGreaterThan(0);
+      expect(Object.keys(outcome.ended).length).toBeGreaterThan(1);
+      const unread = outcome.samples.flatMap((sample) => {
+        const found = streams(sample.bytes);
+        return typeof found === "number" && found >= sample.tracks
+          ? []
+          : [`${sample.how}: ${sample.tracks} tracks, ffprobe: ${found}`];
+      });
+      expect(unread).toEqual([]);
+    },
+  );
 });
 
 // Recordings the project did not write: ffmpeg's own files (written to a file: Duration, SeekHead,

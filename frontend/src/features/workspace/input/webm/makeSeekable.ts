@@ -118,7 +118,16 @@ export function layoutUntilStable(layout: (previousSize: number) => Uint8Array):
 }
 
 /** Rewritten by the new head, so dropped from the old one. */
-const REWRITTEN = new Set<number>([ID.SeekHead, ID.Info, ID.Tracks, ID.Cues, ID.Void, ID.CRC32, ID.EBML, ID.Segment]);
+const REWRITTEN = new Set<number>([
+  ID.SeekHead,
+  ID.Info,
+  ID.Tracks,
+  ID.Cues,
+  ID.Void,
+  ID.CRC32,
+  ID.EBML,
+  ID.Segment,
+]);
 /** Replaced by the new head where they stand behind the clusters. */
 const STALE = new Set<number>([ID.SeekHead, ID.Info, ID.Tracks, ID.Cues]);
 const SOUGHT = new Set<number>([ID.Chapters, ID.Tags, ID.Attachments]);
@@ -169,14 +178,25 @@ export function readRecording(bytes: Uint8Array): RecordingFacts {
 const MAX_SEEK_HEADS = 8;
 
 /** The element of `id` that a SeekHead of the Segment points at, if it is inside the file. */
-function sought(bytes: Uint8Array, segment: Element, kids: readonly Element[], id: number): Element | undefined {
+function sought(
+  bytes: Uint8Array,
+  segment: Element,
+  kids: readonly Element[],
+  id: number,
+): Element | undefined {
   const heads = kids.filter((k) => k.id === ID.SeekHead);
   const seen = new Set(heads.map((h) => h.start));
   for (let i = 0; i < heads.length && i < MAX_SEEK_HEADS; i++) {
     for (const seek of children(bytes, heads[i].dataStart, heads[i].end)) {
       const fields = children(bytes, seek.dataStart, seek.end);
-      const target = readUintOr(bytes, fields.find((f) => f.id === ID.SeekID));
-      const position = readUintOr(bytes, fields.find((f) => f.id === ID.SeekPosition));
+      const target = readUintOr(
+        bytes,
+        fields.find((f) => f.id === ID.SeekID),
+      );
+      const position = readUintOr(
+        bytes,
+        fields.find((f) => f.id === ID.SeekPosition),
+      );
       if (position === undefined || (target !== id && target !== ID.SeekHead)) continue;
       const at = segment.dataStart + position;
       const found = at < segment.end ? readElement(bytes, at, segment.end) : null;
@@ -220,9 +240,14 @@ function encodeTracks(bytes: Uint8Array, tracks: Element, laced: ReadonlySet<num
       continue;
     }
     const fields = children(bytes, child.dataStart, child.end);
-    const number = readUintOr(bytes, fields.find((f) => f.id === ID.TrackNumber));
+    const number = readUintOr(
+      bytes,
+      fields.find((f) => f.id === ID.TrackNumber),
+    );
     const keep = number !== undefined && laced.has(number);
-    const kept = fields.filter((f) => keep || f.id !== ID.DefaultDuration).map((f) => bytes.slice(f.start, f.end));
+    const kept = fields
+      .filter((f) => keep || f.id !== ID.DefaultDuration)
+      .map((f) => bytes.slice(f.start, f.end));
     parts.push(element(ID.TrackEntry, ...kept));
   }
   return element(ID.Tracks, ...parts);
@@ -270,7 +295,10 @@ function readTimeline(
         const block = fields.find((e) => e.id === ID.Block);
         // A Block is a keyframe when its group refers to no other block.
         const keyframe = !fields.some((e) => e.id === ID.ReferenceBlock);
-        const duration = readUintOr(bytes, fields.find((e) => e.id === ID.BlockDuration));
+        const duration = readUintOr(
+          bytes,
+          fields.find((e) => e.id === ID.BlockDuration),
+        );
         if (block) pushBlock(bytes, block, blocks, keyframe, duration);
       }
     }
@@ -292,7 +320,13 @@ function readTimeline(
   return { ends, laced, cues };
 }
 
-function pushBlock(bytes: Uint8Array, block: Element, into: BlockFacts[], keyframe?: boolean, duration?: number) {
+function pushBlock(
+  bytes: Uint8Array,
+  block: Element,
+  into: BlockFacts[],
+  keyframe?: boolean,
+  duration?: number,
+) {
   const header = readBlockHeader(bytes, block);
   if (header) into.push({ ...header, keyframe: keyframe ?? header.keyframe, duration });
 }
@@ -302,7 +336,11 @@ function pushBlock(bytes: Uint8Array, block: Element, into: BlockFacts[], keyfra
  * else a DefaultDuration per frame, else the step per frame before it), less the track's codec
  * delay. Never 0 where a frame exists: a lone frame of unknown length lasts one unit.
  */
-function durationOf(ends: ReadonlyMap<number, TrackEnd>, entries: readonly TrackFacts[], scale: number): number {
+function durationOf(
+  ends: ReadonlyMap<number, TrackEnd>,
+  entries: readonly TrackFacts[],
+  scale: number,
+): number {
   let latest: number | undefined;
   for (const [number, last] of ends) {
     const track = entries.find((t) => t.number === number);
