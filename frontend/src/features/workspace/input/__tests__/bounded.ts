@@ -10,9 +10,12 @@ import { Worker } from "node:worker_threads";
 /** The runner's time scale (more on a small or busy machine); 1 when run by hand. */
 export const TIME_SCALE = Math.max(1, Number(process.env.ORVANE_TIME_SCALE) || 1);
 
-/** A batch's deadline, and the case's limit a little beyond it so that the deadline speaks first. */
-export const BATCH_LIMIT_MS = 45_000 * TIME_SCALE;
-export const CASE_LIMIT_MS = 60_000 * TIME_SCALE;
+/**
+ * A batch's deadline, counted from when its module has loaded (loading has one of its own, as
+ * long), and the case's limit beyond both, so that the deadlines speak first.
+ */
+export const BATCH_LIMIT_MS = 30_000 * TIME_SCALE;
+export const CASE_LIMIT_MS = 70_000 * TIME_SCALE;
 
 /** What a batch module exports: a function of its arguments that calls `at` before each input. */
 export type Batch<A, R> = (args: A, at: (index: number) => void) => R | Promise<R>;
@@ -23,7 +26,10 @@ const { workerData, parentPort } = require("node:worker_threads");
 const progress = new Int32Array(workerData.progress);
 import(workerData.vite)
   .then(({ runnerImport }) => runnerImport(workerData.entry, { configFile: false, logLevel: "silent" }))
-  .then(({ module }) => module[workerData.batch](workerData.args, (i) => Atomics.store(progress, 0, i)))
+  .then(({ module }) => {
+    parentPort.postMessage({ loaded: true });
+    return module[workerData.batch](workerData.args, (i) => Atomics.store(progress, 0, i));
+  })
   .then((result) => parentPort.postMessage({ result }))
   .catch((error) => parentPort.postMessage({ error: String((error && error.stack) || error) }));
 `;
@@ -46,14 +52,20 @@ export function runBounded<A, R>(
     workerData: { vite: import.meta.resolve("vite"), entry, batch, args, progress },
   });
   return new Promise<R>((resolve, reject) => {
-    const deadline = setTimeout(() => {
+    let deadline: ReturnType<typeof setTimeout>;
+    const stop = (what: string) => () => {
       const index = Atomics.load(new Int32Array(progress), 0);
-      const on = index < 0 ? "before its first input" : `on input ${index}: ${describe(index)}`;
+      const on = index < 0 ? what : `on input ${index}: ${describe(index)}`;
       reject(new Error(`${batch} did not end within ${limitMs / 1000} s, ${on}`));
       void worker.terminate();
-    }, limitMs);
-    worker.once("message", (message: { result?: R; error?: string }) => {
+    };
+    deadline = setTimeout(stop("loading its module"), limitMs);
+    worker.on("message", (message: { loaded?: true; result?: R; error?: string }) => {
       clearTimeout(deadline);
+      if (message.loaded) {
+        deadline = setTimeout(stop("before its first input"), limitMs);
+        return;
+      }
       void worker.terminate();
       if (message.error !== undefined) reject(new Error(message.error));
       else resolve(message.result as R);

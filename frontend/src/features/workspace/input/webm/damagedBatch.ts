@@ -44,7 +44,7 @@ export function rewriteEach(args: DamagedWebms, at: (index: number) => void): Da
       const message = String(error);
       if (!message.includes(WEBM_ERROR) && !message.includes(CONVERGENCE_ERROR))
         outcome.faults.push(`${how}: ${message}`);
-      count(message.replace(/^Error: /, "").replace(/ at \d+$/, ""));
+      count(message.replace(/^Error: /, "").replace(/ at \d+/, ""));
       return;
     }
     try {
