@@ -20,7 +20,7 @@ export interface DamagedOutcome {
   /** Inputs by how they ended: "a file", or the error's reason without its offsets. */
   ended: Record<string, number>;
   faults: string[];
-  samples: Array<{ how: string; bytes: Uint8Array; tracks: number }>;
+  samples: Array<{ how: string; input: Uint8Array; bytes: Uint8Array; tracks: number }>;
 }
 
 export function damagedWebms(args: Omit<DamagedWebms, "sampleEvery">): Mutant[] {
@@ -55,7 +55,7 @@ export function rewriteEach(args: DamagedWebms, at: (index: number) => void): Da
     if (count("a file") % args.sampleEvery === 1 || args.sampleEvery === 1) {
       const segment = children(out, 0, out.length).find((e) => e.id === ID.Segment)!;
       const tracks = children(out, segment.dataStart, segment.end).find((e) => e.id === ID.Tracks)!;
-      outcome.samples.push({ how, bytes: out, tracks: usableTracks(out, tracks) });
+      outcome.samples.push({ how, input: bytes, bytes: out, tracks: usableTracks(out, tracks) });
     }
   });
   return outcome;

@@ -52,6 +52,8 @@ function makeFixture(name: keyof typeof FIXTURES): Uint8Array {
     ...["-v", "error", "-y", "-f", "lavfi", "-i", `testsrc=size=160x120:rate=${FPS}`],
     ...(withAudio ? ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"] : []),
     ...["-t", String(SECONDS), ...codecArgs, "-b:v", "100k", "-g", "12"],
+    // Bit-exact, so that a damaged copy named by its offsets can be made again.
+    ...["-fflags", "+bitexact", "-flags", "+bitexact"],
     ...["-live", "1", "-cluster_time_limit", "500", "-f", "webm", file],
   ]);
   return new Uint8Array(readFileSync(file));
@@ -367,11 +369,19 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
       expect(outcome.faults).toEqual([]);
       expect(outcome.ended["a file"]).toBeGreaterThan(0);
       expect(Object.keys(outcome.ended).length).toBeGreaterThan(1);
+      // Every track, unless the damage is in codec data the rewrite passes on untouched: then as
+      // many as the damaged input gives.
       const unread = outcome.samples.flatMap((sample) => {
         const found = streams(sample.bytes);
-        return typeof found === "number" && found >= sample.tracks
+        if (typeof found === "number" && found >= sample.tracks) return [];
+        const before = streams(sample.input);
+        const asBefore =
+          typeof before === "number"
+            ? typeof found === "number" && found >= before
+            : typeof found !== "number";
+        return asBefore
           ? []
-          : [`${sample.how}: ${sample.tracks} tracks, ffprobe: ${found}`];
+          : [`${sample.how}: ${sample.tracks} tracks, ffprobe: ${found}, before: ${before}`];
       });
       expect(unread).toEqual([]);
     },
