@@ -3,7 +3,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { CASE_LIMIT_MS, runBounded } from "../__tests__/bounded";
 import { mutants } from "../__tests__/mutants";
+import type { DamagedMp4s } from "./damagedBatch";
 import { MP4_REPAIR_ERROR, repairMp4 } from "./repairMp4";
 
 const RECORDINGS = join(__dirname, "..", "__tests__", "recordings");
@@ -280,6 +282,34 @@ beforeAll(() => {
 
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
+/** The movie header's duration in seconds. */
+function headerSeconds(bytes: Uint8Array): number {
+  const mvhd = find(bytes, ["moov", "mvhd"])[0];
+  const at = mvhd.dataStart;
+  return bytes[at] === 1
+    ? u64(bytes, at + 24) / view(bytes).getUint32(at + 20)
+    : view(bytes).getUint32(at + 16) / view(bytes).getUint32(at + 12);
+}
+
+// The repair is tested against the recorder's fixture: it must still show every fault it is for.
+it("finds the recorder's fixture broken as it comes: two ftyp, a doubled moof, decode errors, a duration of 0", () => {
+  const input = LAYOUTS[0].input();
+  const types = list(input).map((b) => b.type);
+  expect(types.filter((t) => t === "ftyp")).toHaveLength(2);
+  const moofs = list(input).filter((b) => b.type === "moof");
+  const doubled = moofs.some(
+    (b, i) =>
+      i > 0 &&
+      Buffer.from(input.subarray(b.start, b.end)).equals(
+        input.subarray(moofs[i - 1].start, moofs[i - 1].end),
+      ),
+  );
+  expect(doubled).toBe(true);
+  expect(decodeErrors(input)).toMatch(/NAL|Invalid data/);
+  expect(headerSeconds(input)).toBe(0);
+  expect(headerSeconds(repairMp4(input).bytes)).toBeGreaterThan(SECONDS - 0.25);
+}, 60_000);
+
 // ffmpeg decodes every frame: give it time on a busy machine.
 describe.each(LAYOUTS)("an MP4 $name, repaired", { timeout: 60_000 }, (layout) => {
   it("decodes and seeks with every frame once, no errors and its length", () => {
@@ -388,12 +418,13 @@ describe("bytes the repair cannot make sense of", () => {
   });
 });
 
-// Every damaged recording ends, in the repair's own error or in a file of the same length.
-describe("damaged recordings", { timeout: 60_000 }, () => {
+// Every damaged recording ends, in the repair's own error or in a file of the same length; each
+// batch runs in a worker, so that an input the repair never finishes fails its case by name.
+describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
   it.each([
     "recorded by WebKit",
     "ffmpeg's fragments (absolute offsets, mfra), broken as WebKit breaks them",
-  ])("%s: each of 3000 ends in the repair's error or a file", (name) => {
+  ])("%s: each of 3000 ends in the repair's error or a file", async (name) => {
     const source = LAYOUTS.find((l) => l.name === name)!.input();
     const marks = [
       ["ftyp"],
@@ -407,18 +438,14 @@ describe("damaged recordings", { timeout: 60_000 }, () => {
       ["mdat"],
       ["mfra", "tfra"],
     ].flatMap((path) => find(source, path).map((b) => b.start));
-    const ended = { errors: 0, files: 0 };
-    for (const { how, bytes } of mutants(source, marks, 3000, 34)) {
-      try {
-        const out = repairMp4(bytes);
-        expect(out.bytes.length, how).toBe(bytes.length);
-        expect(Number.isFinite(out.duration), how).toBe(true);
-        ended.files++;
-      } catch (error) {
-        expect(String(error), how).toContain(MP4_REPAIR_ERROR);
-        ended.errors++;
-      }
-    }
+    const args: DamagedMp4s = { source, marks, count: 3000, seed: 34 };
+    const ended = await runBounded<DamagedMp4s, { errors: number; files: number; faults: string[] }>(
+      join(__dirname, "damagedBatch.ts"),
+      "repairEach",
+      args,
+      (index) => mutants(source, marks, args.count, args.seed)[index].how,
+    );
+    expect(ended.faults).toEqual([]);
     expect(ended.errors).toBeGreaterThan(0);
     expect(ended.files).toBeGreaterThan(0);
   });

@@ -38,8 +38,52 @@ export const ID = {
   Block: 0xa1,
   ReferenceBlock: 0xfb,
   Tags: 0x1254c367,
+  Chapters: 0x1043a770,
+  Attachments: 0x1941a469,
+  CodecID: 0x86,
+  BlockDuration: 0x9b,
   Void: 0xec,
+  CRC32: 0xbf,
 } as const;
+
+/**
+ * Elements that hold elements, so that a check can walk every size down to the leaves. Anything
+ * not named here is read as a leaf: its data is never taken for children.
+ */
+export const MASTERS = new Set<number>([
+  ID.EBML,
+  ID.Segment,
+  ID.SeekHead,
+  ID.Seek,
+  ID.Info,
+  ID.Tracks,
+  ID.TrackEntry,
+  0xe0, // Video
+  0xe1, // Audio
+  0x55b0, // Colour
+  0x6d80, // ContentEncodings
+  0x6240, // ContentEncoding
+  0x5034, // ContentCompression
+  0x5035, // ContentEncryption
+  ID.Cues,
+  ID.CuePoint,
+  ID.CueTrackPositions,
+  ID.Cluster,
+  ID.BlockGroup,
+  0x75a1, // BlockAdditions
+  0xa6, // BlockMore
+  ID.Chapters,
+  0x45b9, // EditionEntry
+  0xb6, // ChapterAtom
+  0x8f, // ChapterTrack
+  0x80, // ChapterDisplay
+  ID.Tags,
+  0x7373, // Tag
+  0x63c0, // Targets
+  0x67c8, // SimpleTag
+  ID.Attachments,
+  0x61a7, // AttachedFile
+]);
 
 /** Children of a Segment and the EBML header: an element of unknown size ends where one of these starts. */
 const TOP_LEVEL = new Set<number>([
@@ -50,9 +94,9 @@ const TOP_LEVEL = new Set<number>([
   ID.Tracks,
   ID.Cues,
   ID.Cluster,
-  0x1043a770, // Chapters
+  ID.Chapters,
   ID.Tags,
-  0x1941a469, // Attachments
+  ID.Attachments,
 ]);
 
 export interface Element {
@@ -64,6 +108,8 @@ export interface Element {
   /** Offset just past its data (for an unknown size: where the next top-level element starts). */
   end: number;
   unknownSize: boolean;
+  /** False when its size runs past the end of its parent (the end is then cut to the parent's). */
+  fits: boolean;
 }
 
 interface Vint {
@@ -103,8 +149,9 @@ function readHeader(bytes: Uint8Array, pos: number, limit: number): Element | nu
   if (!size) return null;
   const dataStart = pos + id.length + size.length;
   if (dataStart > limit) return null;
+  const fits = size.allOnes || dataStart + size.value <= limit;
   const end = size.allOnes ? limit : Math.min(dataStart + size.value, limit);
-  return { id: id.value, start: pos, dataStart, end, unknownSize: size.allOnes };
+  return { id: id.value, start: pos, dataStart, end, unknownSize: size.allOnes, fits };
 }
 
 const SEGMENT_STOPS = new Set<number>([ID.EBML, ID.Segment]);
@@ -158,23 +205,35 @@ export function readFloat(bytes: Uint8Array, element: Element): number {
   return 0;
 }
 
+/** An unsigned integer, or undefined where `readUint` would fail: for fields a reader may pass over. */
+export function readUintOr(bytes: Uint8Array, element: Element | undefined): number | undefined {
+  if (!element || element.end - element.dataStart > 8) return undefined;
+  let value = 0;
+  for (let i = element.dataStart; i < element.end; i++) value = value * 256 + bytes[i];
+  return value > Number.MAX_SAFE_INTEGER ? undefined : value;
+}
+
 /**
- * A Block's or SimpleBlock's track number, timecode relative to its cluster, and (SimpleBlock
- * only) its keyframe flag; a Block's keyframe-ness is decided by its BlockGroup.
+ * A Block's or SimpleBlock's track number, timecode relative to its cluster, how many frames it
+ * laces together, and (SimpleBlock only) its keyframe flag; a Block's keyframe-ness is decided by
+ * its BlockGroup.
  */
 export function readBlockHeader(
   bytes: Uint8Array,
   element: Element,
-): { track: number; relative: number; keyframe: boolean } | null {
+): { track: number; relative: number; keyframe: boolean; frames: number } | null {
   const track = readVint(bytes, element.dataStart, false);
   if (!track) return null;
   const at = element.dataStart + track.length;
   if (at + 3 > element.end) return null;
   const raw = (bytes[at] << 8) | bytes[at + 1];
+  const laced = (bytes[at + 2] & 0x06) !== 0;
+  if (laced && at + 4 > element.end) return null;
   return {
     track: track.value,
     relative: raw & 0x8000 ? raw - 0x10000 : raw,
     keyframe: (bytes[at + 2] & 0x80) !== 0,
+    frames: laced ? bytes[at + 3] + 1 : 1,
   };
 }
 

@@ -16,7 +16,8 @@ import {
   WEBM_ERROR,
   type Element,
 } from "./ebml";
-import { mutants } from "../__tests__/mutants";
+import { CASE_LIMIT_MS, runBounded } from "../__tests__/bounded";
+import { damagedWebms, type DamagedOutcome, type DamagedWebms } from "./damagedBatch";
 import { CONVERGENCE_ERROR, layoutUntilStable, makeSeekable } from "./makeSeekable";
 
 // Live-mode WebM from Debian's ffmpeg has what the browser's recorder gives: a Segment and clusters
@@ -51,6 +52,8 @@ function makeFixture(name: keyof typeof FIXTURES): Uint8Array {
     ...["-v", "error", "-y", "-f", "lavfi", "-i", `testsrc=size=160x120:rate=${FPS}`],
     ...(withAudio ? ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"] : []),
     ...["-t", String(SECONDS), ...codecArgs, "-b:v", "100k", "-g", "12"],
+    // Bit-exact, so that a damaged copy named by its offsets can be made again.
+    ...["-fflags", "+bitexact", "-flags", "+bitexact"],
     ...["-live", "1", "-cluster_time_limit", "500", "-f", "webm", file],
   ]);
   return new Uint8Array(readFileSync(file));
@@ -222,7 +225,15 @@ function tiny(...rest: Uint8Array[]): Uint8Array {
     idBytes(ID.Segment),
     UNKNOWN_SIZE,
     element(ID.Info, uintElement(ID.TimecodeScale, 1_000_000)),
-    element(ID.Tracks, element(ID.TrackEntry, uintElement(ID.TrackNumber, 1), uintElement(ID.TrackType, 1))),
+    element(
+      ID.Tracks,
+      element(
+        ID.TrackEntry,
+        uintElement(ID.TrackNumber, 1),
+        uintElement(ID.TrackType, 1),
+        element(ID.CodecID, new TextEncoder().encode("V_VP8")),
+      ),
+    ),
     ...rest,
   ]);
 }
@@ -235,18 +246,6 @@ const clusterAt = (timecode: Uint8Array) => element(ID.Cluster, timecode, keyfra
 const nested = (depth: number) => new Uint8Array(2 * depth).map((_, i) => (i % 2 === 0 ? ID.Void : 0xff));
 
 describe("edge cases of the rewrite", () => {
-  it("gives a recording with neither a video nor an audio track the duration 0 and no cues", () => {
-    const bytes = concat([
-      element(ID.EBML, element(0x4282, new TextEncoder().encode("webm"))),
-      idBytes(ID.Segment),
-      UNKNOWN_SIZE,
-      element(ID.Info, uintElement(ID.TimecodeScale, 1_000_000)),
-      element(ID.Tracks),
-      element(ID.Cluster, uintElement(ID.Timecode, 0)),
-    ]);
-    expect(makeSeekable(bytes)).toMatchObject({ duration: 0, cueCount: 0 });
-  });
-
   it("gives up with its message when the head's size never settles", () => {
     let passes = 0;
     const oscillating = () => new Uint8Array(passes++ % 2 === 0 ? 10 : 11);
@@ -268,6 +267,38 @@ describe("edge cases of the rewrite", () => {
   it.each([
     ["no WebM at all", () => new Uint8Array([1, 2, 3])],
     ["no cluster", () => tiny()],
+    [
+      "no track at all",
+      () =>
+        concat([
+          element(ID.EBML, element(0x4282, new TextEncoder().encode("webm"))),
+          idBytes(ID.Segment),
+          UNKNOWN_SIZE,
+          element(ID.Info, uintElement(ID.TimecodeScale, 1_000_000)),
+          element(ID.Tracks),
+          element(ID.Cluster, uintElement(ID.Timecode, 0)),
+        ]),
+    ],
+    // Before, the Tracks inside the Info came out as an empty Tracks.
+    [
+      "an Info that runs into the Tracks",
+      () => {
+        const bytes = tiny(clusterAt(uintElement(ID.Timecode, 0)));
+        const info = segmentOf(bytes).kids.find((k) => k.id === ID.Info)!;
+        bytes[info.dataStart - 1] += 12;
+        return bytes;
+      },
+    ],
+    [
+      "a track field of unknown size inside its TrackEntry",
+      () => {
+        const bytes = tiny(clusterAt(uintElement(ID.Timecode, 0)));
+        const entry = segmentOf(bytes).kids.find((k) => k.id === ID.Tracks)!.dataStart;
+        bytes[entry + 3] = 0xff; // TrackNumber's size
+        return bytes;
+      },
+    ],
+    ["a cluster cut short", () => tiny(clusterAt(uintElement(ID.Timecode, 0))).slice(0, -2)],
     ["unknown sizes nested 50,000 deep, and no cluster", () => tiny(nested(50_000))],
     // 200 bytes of 0xff read as Infinity, and writing Infinity back never ends.
     [
@@ -281,8 +312,10 @@ describe("edge cases of the rewrite", () => {
   });
 });
 
-// Every damaged recording ends, in the rewrite's own error or in a file.
-describe("damaged recordings", { timeout: 60_000 }, () => {
+// Every damaged recording ends, in the rewrite's own error or in a file that passes its own check
+// and that a player reads with every track it declares. Each batch runs in a worker, so that an
+// input the rewrite never finishes fails its case by name.
+describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
   const RECORDINGS = join(__dirname, "..", "__tests__", "recordings");
   /** Where the fixture's elements start, down to the blocks and the cues' fields. */
   function marks(bytes: Uint8Array): number[] {
@@ -296,28 +329,63 @@ describe("damaged recordings", { timeout: 60_000 }, () => {
     walk(0, bytes.length, 0);
     return out;
   }
+  const chromium = () => new Uint8Array(readFileSync(join(RECORDINGS, "chromium-webm-timeslice.webm")));
+  const chromiumWhole = () => new Uint8Array(readFileSync(join(RECORDINGS, "chromium-webm-whole.webm")));
+  const ffmpegLive = () => inputs.get("vp8 video with opus audio")!;
+
+  /** How many streams ffprobe finds, or its complaint. */
+  const streams = (bytes: Uint8Array) => {
+    const path = join(dir, "sample.webm");
+    writeFileSync(path, bytes);
+    const run = spawnSync("ffprobe", ["-v", "error", "-of", "json", "-show_entries", "stream=index", path], {
+      encoding: "utf8",
+    });
+    return run.status === 0 ? (JSON.parse(run.stdout) as { streams: unknown[] }).streams.length : run.stderr;
+  };
 
   it.each([
-    [
-      "Chromium's recording",
-      () => new Uint8Array(readFileSync(join(RECORDINGS, "chromium-webm-timeslice.webm"))),
-    ],
-    ["ffmpeg's live vp8 with opus", () => inputs.get("vp8 video with opus audio")!],
-  ])("%s: each of 3000 ends in the rewrite's error or a file", (_, source) => {
-    const ended = { errors: 0, files: 0 };
-    for (const { how, bytes } of mutants(source(), marks(source()), 3000, 34)) {
-      try {
-        const out = makeSeekable(bytes);
-        expect(Number.isFinite(out.duration), how).toBe(true);
-        ended.files++;
-      } catch (error) {
-        expect(String(error), how).toMatch(new RegExp(`${WEBM_ERROR}|${CONVERGENCE_ERROR}`));
-        ended.errors++;
-      }
-    }
-    expect(ended.errors).toBeGreaterThan(0);
-    expect(ended.files).toBeGreaterThan(0);
-  });
+    ["Chromium's recording", "bytes", chromium],
+    ["ffmpeg's live vp8 with opus", "bytes", ffmpegLive],
+    ["Chromium's recording", "head", chromium],
+    ["Chromium's recording without a timeslice (SeekHead, Cues behind)", "head", chromiumWhole],
+    ["ffmpeg's live vp8 with opus", "head", ffmpegLive],
+  ] as const)(
+    "%s, its %s damaged: each of 3000 ends in the rewrite's error or a sound file",
+    async (_, kind, source) => {
+      const args: DamagedWebms = {
+        source: source(),
+        kind,
+        marks: kind === "bytes" ? marks(source()) : [],
+        count: 3000,
+        seed: 34,
+        sampleEvery: 100,
+      };
+      const outcome = await runBounded<DamagedWebms, DamagedOutcome>(
+        join(__dirname, "damagedBatch.ts"),
+        "rewriteEach",
+        args,
+        (index) => damagedWebms(args)[index].how,
+      );
+      expect(outcome.faults).toEqual([]);
+      expect(outcome.ended["a file"]).toBeGreaterThan(0);
+      expect(Object.keys(outcome.ended).length).toBeGreaterThan(1);
+      // Every track, unless the damage is in codec data the rewrite passes on untouched: then as
+      // many as the damaged input gives.
+      const unread = outcome.samples.flatMap((sample) => {
+        const found = streams(sample.bytes);
+        if (typeof found === "number" && found >= sample.tracks) return [];
+        const before = streams(sample.input);
+        const asBefore =
+          typeof before === "number"
+            ? typeof found === "number" && found >= before
+            : typeof found !== "number";
+        return asBefore
+          ? []
+          : [`${sample.how}: ${sample.tracks} tracks, ffprobe: ${found}, before: ${before}`];
+      });
+      expect(unread).toEqual([]);
+    },
+  );
 });
 
 // Recordings the project did not write: ffmpeg's own files (written to a file: Duration, SeekHead,

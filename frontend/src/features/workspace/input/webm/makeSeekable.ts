@@ -7,12 +7,15 @@ import {
   ID,
   idBytes,
   readBlockHeader,
+  readElement,
   readUint,
+  readUintOr,
   uintElement,
   UNKNOWN_SIZE,
   voidHeader,
   type Element,
 } from "./ebml";
+import { checkRecording } from "./checkRecording";
 
 /**
  * Recordings come out of the browser's recorder as a live stream: no duration, no index. This
@@ -34,15 +37,23 @@ export interface Cue {
   clusterStart: number;
 }
 
+/** A top-level element behind the clusters that stays where it is, reached through the SeekHead. */
+interface Trailing {
+  id: number;
+  start: number;
+}
+
 export interface RecordingFacts {
   ebmlHeader: Uint8Array;
   /** Info's children other than Duration, as read. */
   infoChildren: Uint8Array[];
-  /** Tracks as read, with DefaultDuration dropped. */
+  /** Tracks as read, with DefaultDuration dropped where no laced block needs it. */
   tracks: Uint8Array;
-  /** Tags of the old head, kept after the new head's Cues. */
-  tags: Uint8Array[];
-  /** Cues and SeekHeads behind the first cluster: they point into the old layout. */
+  /** The old head's other elements (Tags, Chapters, Attachments, unknown ones), kept after the Cues. */
+  kept: Uint8Array[];
+  /** Chapters, Tags and Attachments behind the clusters. */
+  trailing: Trailing[];
+  /** Indexes and metadata behind the first cluster that the new head replaces. */
   staleIndexes: Element[];
   cues: Cue[];
   /** In TimecodeScale units. */
@@ -55,6 +66,8 @@ interface TrackFacts {
   number: number;
   type: number;
   codecDelay: number;
+  /** Nanoseconds per frame, 0 when not given. */
+  defaultDuration: number;
 }
 
 /** The rewritten recording: a new head followed by the input's bytes from its first cluster on. */
@@ -72,12 +85,10 @@ export interface SeekableRecording {
 export function makeSeekable(bytes: Uint8Array): SeekableRecording {
   const facts = readRecording(bytes);
   const head = layoutUntilStable((previousSize) => layoutHead(facts, previousSize));
-  return {
-    head,
-    media: mediaParts(bytes, facts),
-    duration: facts.duration,
-    cueCount: facts.cues.length,
-  };
+  const media = mediaParts(bytes, facts);
+  // A file that players would refuse is a failure, not a rewritten recording.
+  checkRecording(concat([head, ...media]));
+  return { head, media, duration: facts.duration, cueCount: facts.cues.length };
 }
 
 function mediaParts(bytes: Uint8Array, facts: RecordingFacts): Uint8Array[] {
@@ -106,87 +117,163 @@ export function layoutUntilStable(layout: (previousSize: number) => Uint8Array):
   throw new Error(CONVERGENCE_ERROR);
 }
 
+/** Rewritten by the new head, so dropped from the old one. */
+const REWRITTEN = new Set<number>([
+  ID.SeekHead,
+  ID.Info,
+  ID.Tracks,
+  ID.Cues,
+  ID.Void,
+  ID.CRC32,
+  ID.EBML,
+  ID.Segment,
+]);
+/** Replaced by the new head where they stand behind the clusters. */
+const STALE = new Set<number>([ID.SeekHead, ID.Info, ID.Tracks, ID.Cues]);
+const SOUGHT = new Set<number>([ID.Chapters, ID.Tags, ID.Attachments]);
+
 export function readRecording(bytes: Uint8Array): RecordingFacts {
   const top = children(bytes, 0, bytes.length);
   const header = top.find((e) => e.id === ID.EBML);
   const segment = top.find((e) => e.id === ID.Segment);
   if (!header || !segment) fail("no EBML header or Segment");
 
-  let info: Element | undefined;
-  let tracks: Element | undefined;
-  let headEnd = segment.end;
-  const clusters: Element[] = [];
-  const tags: Uint8Array[] = [];
-  const staleIndexes: Element[] = [];
-  for (const child of children(bytes, segment.dataStart, segment.end)) {
-    if (child.id === ID.Cluster) {
-      if (clusters.length === 0) headEnd = child.start;
-      clusters.push(child);
-    } else if (clusters.length === 0) {
-      if (child.id === ID.Info) info ??= child;
-      if (child.id === ID.Tracks) tracks ??= child;
-      if (child.id === ID.Tags) tags.push(bytes.slice(child.start, child.end));
-    } else if ((child.id === ID.Cues || child.id === ID.SeekHead) && child.end - child.start >= 2) {
-      staleIndexes.push(child);
-    }
-  }
-
+  const kids = children(bytes, segment.dataStart, segment.end);
+  const first = kids.findIndex((k) => k.id === ID.Cluster);
   // Like an MP4 without fragments: no media to play.
-  if (clusters.length === 0) fail("no clusters");
+  if (first < 0) fail("no clusters");
+  const headEnd = kids[first].start;
+  const clusters = kids.filter((k) => k.id === ID.Cluster);
+  const kept = kids.slice(0, first).filter((k) => !REWRITTEN.has(k.id));
+  const behind = kids.slice(first + 1);
+
+  // Info and Tracks may stand behind the clusters: the first of each wherever it is, else where
+  // a SeekHead says.
+  const info = kids.find((k) => k.id === ID.Info) ?? sought(bytes, segment, kids, ID.Info);
+  const tracks = kids.find((k) => k.id === ID.Tracks) ?? sought(bytes, segment, kids, ID.Tracks);
 
   const infoKids = info ? children(bytes, info.dataStart, info.end) : [];
   const scaleElement = infoKids.find((e) => e.id === ID.TimecodeScale);
   const scale = (scaleElement && readUint(bytes, scaleElement)) || DEFAULT_TIMECODE_SCALE;
-  const trackList = tracks ? readTracks(bytes, tracks) : { entries: [], encoded: element(ID.Tracks) };
+  const entries = tracks ? readTrackEntries(bytes, tracks) : [];
 
-  const video = trackList.entries.find((t) => t.type === 1);
-  const audio = trackList.entries.find((t) => t.type === 2);
+  const video = entries.find((t) => t.type === 1);
+  const audio = entries.find((t) => t.type === 2);
   const timeline = readTimeline(bytes, clusters, (video ?? audio)?.number, video !== undefined);
 
   return {
     ebmlHeader: bytes.slice(header.start, header.end),
     infoChildren: infoKids.filter((e) => e.id !== ID.Duration).map((e) => bytes.slice(e.start, e.end)),
-    tracks: trackList.encoded,
-    tags,
-    staleIndexes,
+    tracks: tracks ? encodeTracks(bytes, tracks, timeline.laced) : element(ID.Tracks),
+    kept: kept.map((k) => bytes.slice(k.start, k.end)),
+    trailing: behind.filter((k) => SOUGHT.has(k.id)).map(({ id, start }) => ({ id, start })),
+    staleIndexes: behind.filter((k) => STALE.has(k.id) && k.end - k.start >= 2),
     cues: timeline.cues,
-    duration: durationOf(timeline.blockTimes, video, audio, scale),
+    duration: durationOf(timeline.ends, entries, scale),
     headEnd,
   };
 }
 
-function readTracks(bytes: Uint8Array, tracks: Element): { entries: TrackFacts[]; encoded: Uint8Array } {
-  const entries: TrackFacts[] = [];
+/** Most SeekHeads followed: one may point at another, and no chain of them may go on for ever. */
+const MAX_SEEK_HEADS = 8;
+
+/** The element of `id` that a SeekHead of the Segment points at, if it is inside the file. */
+function sought(
+  bytes: Uint8Array,
+  segment: Element,
+  kids: readonly Element[],
+  id: number,
+): Element | undefined {
+  const heads = kids.filter((k) => k.id === ID.SeekHead);
+  const seen = new Set(heads.map((h) => h.start));
+  for (let i = 0; i < heads.length && i < MAX_SEEK_HEADS; i++) {
+    for (const seek of children(bytes, heads[i].dataStart, heads[i].end)) {
+      const fields = children(bytes, seek.dataStart, seek.end);
+      const target = readUintOr(
+        bytes,
+        fields.find((f) => f.id === ID.SeekID),
+      );
+      const position = readUintOr(
+        bytes,
+        fields.find((f) => f.id === ID.SeekPosition),
+      );
+      if (position === undefined || (target !== id && target !== ID.SeekHead)) continue;
+      const at = segment.dataStart + position;
+      const found = at < segment.end ? readElement(bytes, at, segment.end) : null;
+      if (found?.id === id && found.fits) return found;
+      if (found?.id === ID.SeekHead && !seen.has(at)) {
+        seen.add(at);
+        heads.push(found);
+      }
+    }
+  }
+  return undefined;
+}
+
+function readTrackEntries(bytes: Uint8Array, tracks: Element): TrackFacts[] {
+  return children(bytes, tracks.dataStart, tracks.end)
+    .filter((child) => child.id === ID.TrackEntry)
+    .map((child) => {
+      const fields = children(bytes, child.dataStart, child.end);
+      const uint = (id: number) => {
+        const field = fields.find((f) => f.id === id);
+        return field ? readUint(bytes, field) : 0;
+      };
+      return {
+        number: uint(ID.TrackNumber),
+        type: uint(ID.TrackType),
+        codecDelay: uint(ID.CodecDelay),
+        defaultDuration: uint(ID.DefaultDuration),
+      };
+    });
+}
+
+/**
+ * Tracks as read, less DefaultDuration: except in a track with laced blocks, whose frames after
+ * the first in a block take their times from it.
+ */
+function encodeTracks(bytes: Uint8Array, tracks: Element, laced: ReadonlySet<number>): Uint8Array {
   const parts: Uint8Array[] = [];
   for (const child of children(bytes, tracks.dataStart, tracks.end)) {
     if (child.id !== ID.TrackEntry) {
       parts.push(bytes.slice(child.start, child.end));
       continue;
     }
-    const facts: TrackFacts = { number: 0, type: 0, codecDelay: 0 };
-    const kept: Uint8Array[] = [];
-    for (const field of children(bytes, child.dataStart, child.end)) {
-      if (field.id === ID.DefaultDuration) continue;
-      if (field.id === ID.TrackNumber) facts.number = readUint(bytes, field);
-      if (field.id === ID.TrackType) facts.type = readUint(bytes, field);
-      if (field.id === ID.CodecDelay) facts.codecDelay = readUint(bytes, field);
-      kept.push(bytes.slice(field.start, field.end));
-    }
-    entries.push(facts);
+    const fields = children(bytes, child.dataStart, child.end);
+    const number = readUintOr(
+      bytes,
+      fields.find((f) => f.id === ID.TrackNumber),
+    );
+    const keep = number !== undefined && laced.has(number);
+    const kept = fields
+      .filter((f) => keep || f.id !== ID.DefaultDuration)
+      .map((f) => bytes.slice(f.start, f.end));
     parts.push(element(ID.TrackEntry, ...kept));
   }
-  return { entries, encoded: element(ID.Tracks, ...parts) };
+  return element(ID.Tracks, ...parts);
 }
 
 interface BlockFacts {
   track: number;
   relative: number;
   keyframe: boolean;
+  frames: number;
+  /** BlockDuration, in TimecodeScale units. */
+  duration?: number;
+}
+
+/** A track's last block, and the step per frame the blocks before it took. */
+export interface TrackEnd {
+  time: number;
+  frames: number;
+  duration?: number;
+  /** Time from the block before the last to the last, per frame of the block before. */
+  step?: number;
 }
 
 /**
- * Absolute block times per track, and a cue for each cluster whose first block of the cue track
- * can start decoding: for video only a keyframe (audio blocks all can).
+ * Each track's last block, the tracks that lace, and a cue for each cluster whose first block of
+ * the cue track can start decoding: for video only a keyframe (audio blocks all can).
  */
 function readTimeline(
   bytes: Uint8Array,
@@ -194,7 +281,8 @@ function readTimeline(
   cueTrack: number | undefined,
   keyframesOnly: boolean,
 ) {
-  const blockTimes = new Map<number, number[]>();
+  const ends = new Map<number, TrackEnd>();
+  const laced = new Set<number>();
   const cues: Cue[] = [];
   for (const cluster of clusters) {
     let timecode = 0;
@@ -207,13 +295,19 @@ function readTimeline(
         const block = fields.find((e) => e.id === ID.Block);
         // A Block is a keyframe when its group refers to no other block.
         const keyframe = !fields.some((e) => e.id === ID.ReferenceBlock);
-        if (block) pushBlock(bytes, block, blocks, keyframe);
+        const duration = readUintOr(
+          bytes,
+          fields.find((e) => e.id === ID.BlockDuration),
+        );
+        if (block) pushBlock(bytes, block, blocks, keyframe, duration);
       }
     }
-    for (const { track, relative } of blocks) {
-      const times = blockTimes.get(track) ?? [];
-      times.push(timecode + relative);
-      blockTimes.set(track, times);
+    for (const { track, relative, frames, duration } of blocks) {
+      const time = timecode + relative;
+      const before = ends.get(track);
+      const step = before && time > before.time ? (time - before.time) / before.frames : before?.step;
+      ends.set(track, { time, frames, duration, step });
+      if (frames > 1) laced.add(track);
     }
     const first = blocks.find((b) => b.track === cueTrack);
     if (first && (first.keyframe || !keyframesOnly))
@@ -223,50 +317,52 @@ function readTimeline(
         clusterStart: cluster.start,
       });
   }
-  return { blockTimes, cues };
+  return { ends, laced, cues };
 }
 
-function pushBlock(bytes: Uint8Array, block: Element, into: BlockFacts[], keyframe?: boolean) {
+function pushBlock(
+  bytes: Uint8Array,
+  block: Element,
+  into: BlockFacts[],
+  keyframe?: boolean,
+  duration?: number,
+) {
   const header = readBlockHeader(bytes, block);
-  if (header) into.push({ ...header, keyframe: keyframe ?? header.keyframe });
+  if (header) into.push({ ...header, keyframe: keyframe ?? header.keyframe, duration });
 }
 
 /**
- * The later-ending of the two tracks (video when equal): its last block time plus the distance
- * between its last two blocks, less its codec delay.
+ * The end of the last frame of any track: its block's time plus the block's length (BlockDuration,
+ * else a DefaultDuration per frame, else the step per frame before it), less the track's codec
+ * delay. Never 0 where a frame exists: a lone frame of unknown length lasts one unit.
  */
 function durationOf(
-  blockTimes: ReadonlyMap<number, number[]>,
-  video: TrackFacts | undefined,
-  audio: TrackFacts | undefined,
+  ends: ReadonlyMap<number, TrackEnd>,
+  entries: readonly TrackFacts[],
   scale: number,
 ): number {
-  const last = (track: TrackFacts | undefined) => {
-    const times = track ? blockTimes.get(track.number) : undefined;
-    return times && times.length > 0 ? times[times.length - 1] : undefined;
-  };
-  const videoLast = last(video);
-  const audioLast = last(audio);
-  let track: TrackFacts | undefined;
-  if (videoLast !== undefined && (audioLast === undefined || videoLast >= audioLast)) track = video;
-  else if (audioLast !== undefined) track = audio;
-  if (!track) return 0;
-
-  const times = blockTimes.get(track.number)!;
-  const end = times[times.length - 1];
-  const step = times.length >= 2 ? end - times[times.length - 2] : 0;
-  return Math.max(0, Math.floor(end + step - track.codecDelay / scale));
+  let latest: number | undefined;
+  for (const [number, last] of ends) {
+    const track = entries.find((t) => t.number === number);
+    if (!track || (track.type !== 1 && track.type !== 2)) continue;
+    const perFrame = track.defaultDuration > 0 ? track.defaultDuration / scale : last.step;
+    const length = last.duration ?? (perFrame === undefined ? 0 : last.frames * perFrame);
+    const end = last.time + length - track.codecDelay / scale;
+    latest = Math.max(latest ?? end, end);
+  }
+  return latest === undefined ? 0 : Math.max(1, Math.floor(latest));
 }
 
 /**
  * One layout of the head, assuming the head is `previousSize` bytes long: EBML header, a Segment of
- * unknown size, SeekHead, Info (Duration first), Tracks, Cues, and the old head's Tags.
+ * unknown size, SeekHead, Info (Duration first), Tracks, Cues, and the old head's other elements.
  */
 export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Array {
   const segmentHeader = concat([idBytes(ID.Segment), UNKNOWN_SIZE]);
   const segmentDataStart = facts.ebmlHeader.length + segmentHeader.length;
-  // A cluster moves by the change in the head's size; positions count from the Segment's data.
-  const clusterPosition = (start: number) => start - facts.headEnd + previousSize - segmentDataStart;
+  // What stands behind the head moves by the change in its size; positions count from the
+  // Segment's data.
+  const position = (start: number) => start - facts.headEnd + previousSize - segmentDataStart;
 
   const info = element(ID.Info, float64Element(ID.Duration, facts.duration), ...facts.infoChildren);
   const cues = element(
@@ -278,11 +374,12 @@ export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Ar
         element(
           ID.CueTrackPositions,
           uintElement(ID.CueTrack, cue.track),
-          uintElement(ID.CueClusterPosition, clusterPosition(cue.clusterStart)),
+          uintElement(ID.CueClusterPosition, position(cue.clusterStart)),
         ),
       ),
     ),
   );
+  const trailing = facts.trailing.map((t) => seek(t.id, position(t.start)));
 
   // The SeekHead's size depends on the positions it holds, the first of which is its own size.
   let seekHead: Uint8Array = new Uint8Array(0);
@@ -293,12 +390,13 @@ export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Ar
       seek(ID.Info, infoAt),
       seek(ID.Tracks, infoAt + info.length),
       seek(ID.Cues, infoAt + info.length + facts.tracks.length),
+      ...trailing,
     );
     const settled = next.length === seekHead.length;
     seekHead = next;
     if (settled) break;
   }
-  return concat([facts.ebmlHeader, segmentHeader, seekHead, info, facts.tracks, cues, ...facts.tags]);
+  return concat([facts.ebmlHeader, segmentHeader, seekHead, info, facts.tracks, cues, ...facts.kept]);
 }
 
 function seek(id: number, position: number): Uint8Array {
