@@ -48,7 +48,9 @@ class Case:
 # pytest's progress letters (".", "F", "R" …) may stand in front of a case line on the same line.
 _CASE = re.compile(r"^[.FEsxXR]*case (start|ok|FAILED|skipped): (.*?)(?: \([\d.]+ m?s\))?$")
 _START = re.compile(r"^\s*Start\s+\d+: (\S.*?)\s*$")
-_RESULT = re.compile(r"^\s*(?:\d+/\d+ )?Test\s+#\d+: (\S+) \.*\s*(\*\*\*)?(\w+)")
+# CTest pads a name with a space and dots to the longest name's width; a name may hold spaces and
+# dots itself, so the name runs up to the last " ..." of the line.
+_RESULT = re.compile(r"^\s*(?:\d+/\d+ )?Test\s+#\d+: (\S.*) \.{3,}\s*(\*\*\*)?(Not Run|\w+)")
 
 
 def _cases_form(lines):
