@@ -5,6 +5,7 @@ Two forms are read:
 - "cases": the lines our own reporters write (the Playwright and Vitest reporters under
   frontend/tools, the pytest plugin scripts/pytest_cases.py):
       case start: NAME
+      case end: NAME          (no longer running; its verdict follows)
       case ok: NAME (1.2 s)
       case FAILED: NAME (1.2 s)
           the message, indented four spaces
@@ -46,7 +47,7 @@ class Case:
 
 
 # pytest's progress letters (".", "F", "R" …) may stand in front of a case line on the same line.
-_CASE = re.compile(r"^[.FEsxXR]*case (start|ok|FAILED|skipped): (.*?)(?: \([\d.]+ m?s\))?$")
+_CASE = re.compile(r"^[.FEsxXR]*case (start|end|ok|FAILED|skipped): (.*?)(?: \([\d.]+ m?s\))?$")
 _START = re.compile(r"^\s*Start\s+\d+: (\S.*?)\s*$")
 # CTest pads a name with a space and dots to the longest name's width; a name may hold spaces and
 # dots itself, so the name runs up to the last " ..." of the line.
@@ -60,15 +61,17 @@ def _cases_form(lines):
         if current is not None and line.startswith("    "):
             current.append(line[4:])
             continue
-        current = None
         match = _CASE.match(line)
+        what, name = match.groups() if match else ("", "")
+        # Another worker's start or end may come between a failure's line and its message.
+        if what not in ("start", "end"):
+            current = None
         if not match:
             continue
-        what, name = match.groups()
         case = cases.setdefault(name, Case(name))
         if what == "start":
             case.running = True
-        elif what == "skipped":
+        elif what in ("end", "skipped"):
             case.running = False
         else:
             case.running = False

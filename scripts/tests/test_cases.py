@@ -19,6 +19,11 @@ import cases  # noqa: E402
      "(Exception)"),
     ("7/8 Test #8: missing one ......................***Not Run   0.00 sec", "missing one", "(Not Run)"),
     ("Test #4: ends in dots... ...   Passed    0.20 sec", "ends in dots...", None),
+    # GoogleTest names a value-parameterised case after its value, quotes and escapes included.
+    ('118/228 Test #119: NotAscii/Address.only_ascii/"https://example.com/\\xE2\\x80\\x8B"\\n    As Text:'
+     ' "https://example.com/\u200b" .......   Passed    1.08 sec',
+     'NotAscii/Address.only_ascii/"https://example.com/\\xE2\\x80\\x8B"\\n    As Text: "https://example.com/\u200b"',
+     None),
     ("4/8 Test #5: Fixture/ServeAsset.answers/third_candidate ...***Skipped   0.18 sec",
      "Fixture/ServeAsset.answers/third_candidate", "(Skipped)"),
 ])
@@ -43,3 +48,23 @@ def test_names_with_spaces_are_followed_from_start_to_rerun():
     assert rerun.flaky and not rerun.running
     assert rerun.first_failure == "E   AssertionError: the page said no"
     assert found["sleeps for ever"].running
+
+
+def test_worker_lines_tell_the_case_in_a_loop_from_the_ones_that_ended():
+    # Vitest's workers write start and end at once; the reporter's verdicts come later, or never
+    # when a worker is stuck.
+    log = "\n".join([
+        "case start: a.test.ts › ran before the loop",
+        "case end: a.test.ts › ran before the loop",
+        "case start: b.test.ts › fails",
+        "case end: b.test.ts › fails",
+        "case FAILED: b.test.ts › fails (0.2 s)",
+        "case start: a.test.ts › loops for ever",
+        "    AssertionError: expected 1 to be 2",
+        "case ok: c.test.ts › passes (0.1 s)",
+    ])
+    found = cases.read("cases", log)
+    assert [name for name, case in found.items() if case.running] == ["a.test.ts › loops for ever"]
+    assert found["a.test.ts › ran before the loop"].attempts == []
+    assert found["b.test.ts › fails"].attempts == ["AssertionError: expected 1 to be 2"]
+    assert found["c.test.ts › passes"].attempts == [None]
