@@ -7,8 +7,9 @@ its time and what ran beside it, lists every case that failed once and passed on
 and the exit status is non-zero when any layer failed.
 
 A layer is stopped as hung when it writes nothing for its `silence` limit, or when it runs past its
-`timeout`; both grow with the machine's time scale (scripts/machine.py), so a slow machine that
-makes progress is never cut short.
+`timeout`; both grow with the machine's time scale (scripts/machine.py) up to their caps
+(scripts/layers.py), which lie well above what the slowest machine needs. The summary gives each
+layer's longest silence.
 
   scripts/testrun.py [--list] [--only NAME ...] [--log-dir DIR] [--layers FILE]
 
