@@ -121,9 +121,9 @@ def _condense(lines: list[str], most=12) -> str:
     if lines and re.match(r"^\(\w[\w ]*\)$", lines[0]):
         rest = _condense(lines[1:], most) if lines[1:] else ""
         return f"{lines[0]} {rest}".strip()
-    # pytest's summary line with its message; else its E lines (the summary cuts a long name's
-    # message off); else the summary line alone; else GoogleTest's failure lines.
-    for pattern in (r"^FAILED \S+ - ", r"^E\s", r"^(ERROR|FAILED) \S+", r"(Failure|error:|Expected|Which is|Value of|Actual)"):
+    # pytest's summary line with its message, unless it cut the message off ("- F..." after a long
+    # name); else its E lines; else the summary line alone; else GoogleTest's failure lines.
+    for pattern in (r"^FAILED \S+ - .*(?<!\.\.\.)$", r"^E\s", r"^(ERROR|FAILED) \S+", r"(Failure|error:|Expected|Which is|Value of|Actual)"):
         picked = [line for line in lines if re.search(pattern, line)]
         if picked:
             return "\n".join(picked[:most])

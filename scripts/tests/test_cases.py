@@ -68,3 +68,15 @@ def test_worker_lines_tell_the_case_in_a_loop_from_the_ones_that_ended():
     assert found["a.test.ts › ran before the loop"].attempts == []
     assert found["b.test.ts › fails"].attempts == ["AssertionError: expected 1 to be 2"]
     assert found["c.test.ts › passes"].attempts == [None]
+
+
+@pytest.mark.parametrize("output, message", [
+    (["E       AssertionError: no", "FAILED test_a.py::test_x - AssertionError: no"],
+     "FAILED test_a.py::test_x - AssertionError: no"),
+    # A long name leaves no room for the reason on the summary line.
+    (["E               Failed: Timeout >360.0s", "FAILED test_a.py::test_a_long_name - F..."],
+     "E               Failed: Timeout >360.0s"),
+])
+def test_a_failed_pytest_case_in_ctest_says_why(output, message):
+    log = "\n".join(["1/1 Test #1: e2e.x ...***Failed  3.00 sec", *output])
+    assert cases.read("ctest", log)["e2e.x"].attempts == [message]
