@@ -186,7 +186,7 @@ class Runner:
         else:
             verdict = f"FAIL (exit {status})"
         out = sys.stdout
-        out.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s ===\n")
+        out.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s (silent at most {run.quiet:.0f} s) ===\n")
         out.write(text)
         if run.stopped:
             out.write(f"--- {run.layer.name} was stopped: {run.stopped}\n")
