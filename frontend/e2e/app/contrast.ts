@@ -1,4 +1,4 @@
-import type { Page } from "@playwright/test";
+import type { Locator, Page } from "@playwright/test";
 
 export interface ScreenReading {
   /** Relative luminance (0 black, 1 white) of the screenshot's most common colour. */
@@ -13,11 +13,13 @@ export interface ScreenReading {
  * in luminance. Measuring pixels catches what computed styles miss (a transparent element over
  * a white body, a colour set on the wrong element).
  */
-export async function readScreen(page: Page, minimum = 3): Promise<ScreenReading> {
+export async function readScreen(page: Page, minimum = 3, within = "body"): Promise<ScreenReading> {
   await page.evaluate(() => document.fonts.ready);
-  const boxes = await page.evaluate(() => {
+  const boxes = await page.evaluate((within) => {
     const found: Array<{ text: string; x: number; y: number; w: number; h: number }> = [];
-    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    const root = document.querySelector(within);
+    if (!root) throw new Error(`nothing to read: no ${within}`);
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
       const text = node.textContent?.trim() ?? "";
       const parent = node.parentElement;
@@ -25,6 +27,9 @@ export async function readScreen(page: Page, minimum = 3): Promise<ScreenReading
         continue;
       // Disabled controls are exempt, as in the accessibility guidelines.
       if (parent.closest(":disabled, [aria-disabled='true']")) continue;
+      // Text for screen readers only, clipped to a pixel, is not on the screen.
+      const shown = parent.getBoundingClientRect();
+      if (shown.width <= 1 || shown.height <= 1) continue;
       const range = document.createRange();
       range.selectNodeContents(node);
       for (const r of range.getClientRects()) {
@@ -35,8 +40,22 @@ export async function readScreen(page: Page, minimum = 3): Promise<ScreenReading
         if (w >= 4 && h >= 6) found.push({ text: text.slice(0, 40), x, y, w, h });
       }
     }
+    // What is typed into a field is no text node: its content box holds it.
+    for (const field of root.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>("input, textarea")) {
+      if (!field.value || field.disabled || !field.checkVisibility({ visibilityProperty: true })) continue;
+      if (field instanceof HTMLInputElement && /^(checkbox|radio|range|color|file|hidden)$/.test(field.type))
+        continue;
+      const style = getComputedStyle(field);
+      const r = field.getBoundingClientRect();
+      const px = (v: string) => parseFloat(v) || 0;
+      const x = Math.ceil(r.left + px(style.borderLeftWidth) + px(style.paddingLeft));
+      const y = Math.ceil(r.top + px(style.borderTopWidth) + px(style.paddingTop));
+      const w = Math.floor(r.right - px(style.borderRightWidth) - px(style.paddingRight)) - x;
+      const h = Math.floor(r.bottom - px(style.borderBottomWidth) - px(style.paddingBottom)) - y;
+      if (w >= 4 && h >= 6) found.push({ text: `typed ${field.value.slice(0, 34)}`, x, y, w, h });
+    }
     return found;
-  });
+  }, within);
   const png = (await page.screenshot()).toString("base64");
   return page.evaluate(
     async ({ png, boxes, minimum }) => {
@@ -80,4 +99,55 @@ export async function readScreen(page: Page, minimum = 3): Promise<ScreenReading
     },
     { png, boxes, minimum },
   );
+}
+
+export interface FieldReading {
+  /** Contrast of the field's text colour against what shows behind it. */
+  ratio: number;
+  /** Relative luminance of that background. */
+  background: number;
+  /** The colour scheme its native parts are drawn in. */
+  scheme: string;
+}
+
+/**
+ * The typed text's colour against its field, from computed colours: the field's background laid
+ * over its ancestors' until one is opaque (a transparent field shows what is behind it; a field the
+ * engine draws natively has its own colour under a dark colour scheme).
+ */
+export function readField(field: Locator): Promise<FieldReading> {
+  return field.evaluate((element) => {
+    const rgba = (text: string) => {
+      const m = /^rgba?\(([^)]*)\)$/.exec(text.trim());
+      if (!m) throw new Error(`unreadable colour ${text}`);
+      const [r, g, b, a = 1] = m[1]
+        .split(/[\s,/]+/)
+        .filter(Boolean)
+        .map(Number);
+      return [r, g, b, a] as const;
+    };
+    const over = (top: readonly number[], under: readonly number[]) =>
+      [0, 1, 2].map((i) => top[i] * top[3] + under[i] * (1 - top[3])).concat(1);
+    const layers: Array<readonly number[]> = [];
+    for (let e: Element | null = element; e; e = e.parentElement) {
+      const colour = rgba(getComputedStyle(e).backgroundColor);
+      layers.push(colour);
+      if (colour[3] === 1) break;
+    }
+    const back = layers.reduceRight<readonly number[]>((under, top) => over(top, under), [255, 255, 255, 1]);
+    const style = getComputedStyle(element);
+    const ink = over(rgba(style.webkitTextFillColor || style.color), back);
+    const channel = (v: number) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    };
+    const luminance = (c: readonly number[]) =>
+      0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) + 0.0722 * channel(c[2]);
+    const [l1, l2] = [luminance(ink), luminance(back)];
+    return {
+      ratio: (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05),
+      background: luminance(back),
+      scheme: style.colorScheme,
+    };
+  });
 }

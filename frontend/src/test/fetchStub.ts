@@ -12,11 +12,22 @@ export function json(body: unknown, status = 200): Response {
 /** A route answer for a service that cannot be reached. */
 export const unreachable = (): Promise<Response> => Promise.reject(new TypeError("Failed to fetch"));
 
+/**
+ * A route answer for a service that takes the request and never answers; like fetch, it gives up
+ * when the request is aborted.
+ */
+export function silent(request: SeenRequest): Promise<Response> {
+  return new Promise((_, reject) => {
+    request.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
+  });
+}
+
 export interface SeenRequest {
   method: string;
   url: string;
   headers: Record<string, string>;
   body: unknown;
+  signal?: AbortSignal;
 }
 
 type Handler = (request: SeenRequest) => Response | Promise<Response>;
@@ -28,6 +39,8 @@ type Handler = (request: SeenRequest) => Response | Promise<Response>;
  */
 export function stubFetch(routes: Record<string, Handler | unknown>) {
   const seen: SeenRequest[] = [];
+  const given: Response[] = [];
+  let unsettled = 0;
   const fetchMock = vi.fn(async (input: RequestInfo | URL, init?: RequestInit) => {
     const url = String(input);
     const request: SeenRequest = {
@@ -36,14 +49,35 @@ export function stubFetch(routes: Record<string, Handler | unknown>) {
       headers: { ...(init?.headers as Record<string, string>) },
       body: typeof init?.body === "string" ? JSON.parse(init.body) : init?.body,
     };
+    if (init?.signal) request.signal = init.signal;
     seen.push(request);
     const path = new URL(url).pathname;
     const route = routes[`${request.method} ${path}`] ?? routes[`${request.method} *`];
-    if (route === undefined) return json({ detail: "not found" }, 404);
-    return typeof route === "function" ? (route as Handler)(request) : json(route);
+    const answer =
+      route === undefined
+        ? json({ detail: "not found" }, 404)
+        : typeof route === "function"
+          ? (route as Handler)(request)
+          : json(route);
+    // Noted on the side, so the caller gets the answer exactly when it would without the note.
+    unsettled++;
+    void Promise.resolve(answer)
+      .then((response) => given.push(response))
+      .catch(() => {})
+      .finally(() => unsettled--);
+    return answer;
   });
   vi.stubGlobal("fetch", fetchMock);
-  return { seen, fetchMock, paths: () => seen.map((r) => `${r.method} ${new URL(r.url).pathname}`) };
+  return {
+    seen,
+    fetchMock,
+    paths: () => seen.map((r) => `${r.method} ${new URL(r.url).pathname}`),
+    /** Resolves once every answer given so far has come and been read by its caller. */
+    answersRead: () =>
+      vi.waitFor(() => {
+        if (unsettled > 0 || !given.every((r) => r.bodyUsed)) throw new Error("an answer is still unread");
+      }),
+  };
 }
 
 /** A promise whose settling the test controls. */

@@ -102,6 +102,9 @@ class Edge:
             return
 
         if fault is not None:
+            if fault.hang:
+                await self._hold(receive, send_with_cors)
+                return
             if fault.delay_ms > 0:
                 await asyncio.sleep(fault.delay_ms / 1000)
             if fault.status is not None:
@@ -114,6 +117,26 @@ class Edge:
             log.exception("unhandled error on %s %s", method, path)
             if not started:
                 await _send(send_with_cors, 500, CRASH_BODY, b"application/json")
+
+    async def _hold(self, receive, send) -> None:
+        """Keeps the request open without a word until the client goes away; a clear or reset of
+        the faults lets it go with a 503, so no test leaves a held request behind."""
+        epoch = self.rt.release_epoch
+
+        async def until_gone() -> None:
+            while (await receive())["type"] != "http.disconnect":
+                pass
+
+        gone = asyncio.ensure_future(until_gone())
+        try:
+            while not gone.done() and self.rt.release_epoch == epoch:
+                await asyncio.wait({gone}, timeout=0.1)
+            released = not gone.done()
+        finally:
+            gone.cancel()
+        if released:
+            body = json.dumps({"detail": "请求已由测试控制释放"}, ensure_ascii=False).encode()
+            await _send(send, 503, body, b"application/json")
 
     async def _preflight(self, send) -> None:
         await send({"type": "http.response.start", "status": 204, "headers": PREFLIGHT_HEADERS + [(b"content-length", b"0")]})

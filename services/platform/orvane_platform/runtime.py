@@ -23,6 +23,7 @@ class Fault:
     body: str = "json"  # "json" ({detail}), "html" or "empty"
     delay_ms: int = 0
     times: int | None = None  # None: until cleared
+    hang: bool = False  # accept the request and never answer it
 
     def matches(self, method: str, path: str) -> bool:
         # A browser's preflight must not use up a fault meant for the request it announces.
@@ -45,6 +46,8 @@ class Runtime:
         self.faults: list[Fault] = []
         self.log: collections.deque[dict] = collections.deque(maxlen=LOG_LIMIT)
         self.outbox: dict[str, dict] = {}
+        # Raised by every clear and reset: requests held by a hanging fault let go then.
+        self.release_epoch = 0
         self._ids = itertools.count(1)
         self._seq = itertools.count(1)
         self._lock = threading.Lock()
@@ -58,6 +61,7 @@ class Runtime:
         self.operators = set(self.settings.operators)
         with self._lock:
             self.faults.clear()
+            self.release_epoch += 1
         self.clear_log()
         self.outbox.clear()
 
@@ -73,6 +77,7 @@ class Runtime:
         with self._lock:
             before = len(self.faults)
             self.faults[:] = [f for f in self.faults if fault_id is not None and f.id != fault_id]
+            self.release_epoch += 1
             return before - len(self.faults)
 
     def take_fault(self, method: str, path: str) -> Fault | None:

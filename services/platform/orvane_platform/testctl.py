@@ -167,12 +167,17 @@ async def add_fault(request: Request):
         raise ApiError(400, f"body must be one of {FAULT_BODIES}")
     delay_ms = _int(data, "delay_ms") or 0
     times = _int(data, "times", low=1)
-    if status is None and delay_ms == 0:
-        raise ApiError(400, "give a status, a delay_ms, or both")
+    hang = data.get("hang", False)
+    if not isinstance(hang, bool):
+        raise ApiError(400, "hang must be true or false")
+    if hang and (status is not None or delay_ms):
+        raise ApiError(400, "a hanging fault takes no status and no delay_ms")
+    if status is None and delay_ms == 0 and not hang:
+        raise ApiError(400, "give a status, a delay_ms, or both, or hang")
     detail = data.get("detail")
     fault = rt_of(request).add_fault(
         path=path, method=method, status=status, detail=None if detail is None else str(detail),
-        body=body, delay_ms=delay_ms, times=times,
+        body=body, delay_ms=delay_ms, times=times, hang=hang,
     )
     return ok(fault.view())
 

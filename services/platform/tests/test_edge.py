@@ -1,6 +1,11 @@
+import http.client
+import socket
+import threading
 import time
 
 import pytest
+
+from conftest import TIME_SCALE
 
 ORIGIN = {"Origin": "orvane://localhost"}
 
@@ -119,3 +124,31 @@ def test_request_log_records_headers_and_json_bodies(srv):
     assert [e["seq"] for e in only_get] == [items[0]["seq"]]
     srv.call("POST", "/__test__/log/clear")
     assert srv.call("GET", "/__test__/log").json()["items"] == []
+
+
+def test_a_hanging_fault_holds_the_request_unanswered_until_the_faults_are_cleared(srv):
+    fault(srv, path="/api/pricing", hang=True)
+    conn = http.client.HTTPConnection("127.0.0.1", srv.port, timeout=0.5)
+    conn.request("GET", "/api/pricing")
+    with pytest.raises(socket.timeout):
+        conn.getresponse()
+    conn.close()  # the client gives up; the service keeps serving
+    assert srv.call("GET", "/api/user/status").status == 401
+
+    held: list[int] = []
+    waiter = threading.Thread(target=lambda: held.append(srv.call("GET", "/api/pricing").status))
+    waiter.start()
+    deadline = time.monotonic() + 20 * TIME_SCALE
+    while sum(e["path"] == "/api/pricing" for e in srv.call("GET", "/__test__/log").json()["items"]) < 2:
+        assert time.monotonic() < deadline, "the held request never reached the service"
+        time.sleep(0.05)
+    assert held == []
+    assert srv.call("POST", "/__test__/faults/clear", {}).json()["removed"] == 1
+    waiter.join(20 * TIME_SCALE)
+    assert held == [503]
+    assert srv.call("GET", "/api/pricing").status == 200
+
+
+@pytest.mark.parametrize("fields", [{"hang": "yes"}, {"hang": True, "status": 500}, {"hang": True, "delay_ms": 10}])
+def test_a_hanging_fault_takes_nothing_else(srv, fields):
+    assert srv.call("POST", "/__test__/faults", {"path": "/api/pricing", **fields}).status == 400

@@ -1,5 +1,7 @@
 #include "app/NoticeBar.h"
 
+#include <utility>
+
 #include "app/DesktopLauncher.h"
 #include "lib/Notices.h"
 
@@ -18,10 +20,20 @@ NoticeBar::NoticeBar() {
     gtk_widget_set_halign(bar, GTK_ALIGN_FILL);
     gtk_widget_set_valign(bar, GTK_ALIGN_END);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
+    GtkWidget* content = gtk_info_bar_get_content_area(GTK_INFO_BAR(bar));
     m_label = gtk_label_new("");
     gtk_label_set_ellipsize(GTK_LABEL(m_label), PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_xalign(GTK_LABEL(m_label), 0);
-    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), m_label);
+    gtk_container_add(GTK_CONTAINER(content), m_label);
+    // Cut in the middle on screen, whole when selected and copied, so a long payment address
+    // neither widens the window nor is lost.
+    m_address = gtk_label_new("");
+    gtk_label_set_selectable(GTK_LABEL(m_address), TRUE);
+    gtk_label_set_ellipsize(GTK_LABEL(m_address), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_single_line_mode(GTK_LABEL(m_address), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(m_address), 0);
+    gtk_widget_set_hexpand(m_address, TRUE);
+    gtk_container_add(GTK_CONTAINER(content), m_address);
     m_open_button =
         gtk_info_bar_add_button(GTK_INFO_BAR(bar), std::string(kOpenFolderLabel).c_str(), kOpenFolder);
     g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar*, int response, gpointer self) {
@@ -59,12 +71,32 @@ void NoticeBar::show_open_failed(const std::string& folder) {
     show(GTK_MESSAGE_ERROR, open_failed_notice(shown));
 }
 
-void NoticeBar::show(GtkMessageType type, const std::string& text) {
+void NoticeBar::open_link(const std::string& address) {
+    hand_to_desktop(address, [address](NoticeBar& bar) { bar.show_link_not_opened(address); });
+}
+
+void NoticeBar::show_link_not_opened(const std::string& address) {
+    m_folder.clear();
+    gtk_widget_set_visible(m_open_button, FALSE);
+    show(GTK_MESSAGE_ERROR, std::string(kLinkNotOpenedNotice), address, Lasting::UntilClosed);
+}
+
+void NoticeBar::show(GtkMessageType type, const std::string& text, const std::string& address,
+                     Lasting lasting) {
     gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
     gtk_label_set_text(GTK_LABEL(m_label), text.c_str());
+    // The lead text stays whole beside an address; the address gives way instead.
+    gtk_label_set_ellipsize(GTK_LABEL(m_label),
+                            address.empty() ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_NONE);
+    gtk_label_set_text(GTK_LABEL(m_address), address.c_str());
+    gtk_widget_set_visible(m_address, !address.empty());
     gtk_widget_show(m_bar.get());
-    if (m_hide_timer)
+    if (m_hide_timer) {
         g_source_remove(m_hide_timer);
+        m_hide_timer = 0;
+    }
+    if (lasting == Lasting::UntilClosed)
+        return;
     m_hide_timer = g_timeout_add_seconds(
         static_cast<guint>(kNoticeShown.count()),
         [](gpointer self) -> gboolean {
@@ -84,15 +116,19 @@ void NoticeBar::hide() {
     gtk_widget_hide(m_bar.get());
 }
 
+void NoticeBar::hand_to_desktop(const std::string& uri, std::function<void(NoticeBar&)> on_failure) {
+    // A desktop without a handler says so only later: the bar comes back then.
+    open_with_desktop(uri, [alive = std::weak_ptr(m_alive), on_failure = std::move(on_failure)] {
+        if (auto bar = alive.lock())
+            on_failure(**bar);
+    });
+}
+
 void NoticeBar::on_response(int response) {
     if (response == kOpenFolder && !m_folder.empty()) {
         g_autofree char* uri = g_filename_to_uri(m_folder.c_str(), nullptr, nullptr);
         if (uri) {
-            // A desktop without a handler for folders says so only later: the bar comes back then.
-            open_with_desktop(uri, [alive = std::weak_ptr(m_alive), folder = m_folder] {
-                if (auto bar = alive.lock())
-                    (*bar)->show_open_failed(folder);
-            });
+            hand_to_desktop(uri, [folder = m_folder](NoticeBar& bar) { bar.show_open_failed(folder); });
         } else {
             show_open_failed(m_folder);
             return;

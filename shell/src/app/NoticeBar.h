@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,8 +10,8 @@
 
 namespace orvane::app {
 
-// A bar at the bottom of the window that tells the user what became of a download and hides
-// itself after a few seconds; a newer notice replaces the one shown.
+// A bar at the bottom of the window that tells the user what became of a download or of an
+// outside link; a newer notice replaces the one shown.
 class NoticeBar {
 public:
     NoticeBar();
@@ -26,6 +27,12 @@ public:
     void show_failed(const std::string& name);
     // "打开文件夹失败，{folder} 未能打开": the desktop did not open the folder.
     void show_open_failed(const std::string& folder);
+    // Hands a checked web address to the desktop's browser; when the desktop cannot, the bar
+    // says so with the address to copy.
+    void open_link(const std::string& address);
+    // The address as selectable text after the notice; it stays until closed or replaced, so
+    // the user has the time to copy it.
+    void show_link_not_opened(const std::string& address);
     void hide();
 
     // The NoticeBar that belongs to a view's window, if any.
@@ -33,11 +40,16 @@ public:
     static NoticeBar* of(GObject* owner);
 
 private:
-    void show(GtkMessageType type, const std::string& text);
+    enum class Lasting { Briefly, UntilClosed };
+    void show(GtkMessageType type, const std::string& text, const std::string& address = {},
+              Lasting lasting = Lasting::Briefly);
+    // `on_failure` runs on the main loop, only while this bar is still there.
+    void hand_to_desktop(const std::string& uri, std::function<void(NoticeBar&)> on_failure);
     void on_response(int response);
 
     GObjectPtr<GtkWidget> m_bar;
     GtkWidget* m_label = nullptr;
+    GtkWidget* m_address = nullptr;
     GtkWidget* m_open_button = nullptr;
     std::string m_folder;
     guint m_hide_timer = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/DesktopLauncher.h"
+#include "app/NoticeBar.h"
 #include "app/PageScripts.h"
 #include "app/UserScripts.h"
 #include "lib/MediaPermission.h"
@@ -38,7 +39,12 @@ void on_outside_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
     const Requester requester =
         page && is_local_origin_document(page) ? Requester::LocalTopFrame : Requester::Other;
     const Activation activation = true_member(value, "activation") ? Activation::User : Activation::None;
-    if (const auto address = address_for_browser(string_member(value, "url"), requester, activation))
+    const auto address = address_for_browser(string_member(value, "url"), requester, activation);
+    if (!address)
+        return;  // refused without a word: it is not the interface's own link
+    if (NoticeBar* bar = NoticeBar::of(G_OBJECT(view)))
+        bar->open_link(*address);
+    else
         open_with_desktop(*address);
 }
 

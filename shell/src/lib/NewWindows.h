@@ -14,8 +14,9 @@ enum class Activation { User, None };
 // What the user's browser is handed for a page's request for a new window; nothing when the
 // request is refused. Only an http or https address that the interface's own top frame asks for
 // while the user is acting leaves the program, and only in the ASCII form a URL parser gives it
-// (host in punycode, the rest percent-encoded): an address that does not come back unchanged
-// from that form is refused, so no invisible or reordering character reaches the browser.
+// (host in punycode, the rest percent-encoded, escapes of letters, digits and "-._~" written
+// plainly): an address that differs from that form in more than how such escapes are written is
+// refused, so no invisible or reordering character reaches the browser.
 // Generated code, miniatures, remote pages, blob, data and every other address stay refused.
 std::optional<std::string> address_for_browser(std::string_view address, Requester requester,
                                                Activation activation);

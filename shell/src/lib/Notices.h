@@ -6,10 +6,14 @@
 
 namespace orvane {
 
-// The window's brief notices about downloads: the text rules, apart from the widgets.
+// The window's brief notices about downloads and outside links: the text rules, apart from the
+// widgets.
 inline constexpr std::string_view kOpenFolderLabel = "打开文件夹";
 // How long a notice stays before it hides itself.
 inline constexpr std::chrono::seconds kNoticeShown{8};
+// Said before an outside address that the desktop would not hand to a browser; the address
+// follows it on its own, for the user to copy.
+inline constexpr std::string_view kLinkNotOpenedNotice = "打开链接失败，请复制地址到浏览器中打开：";
 
 // "已保存 {name}"
 std::string saved_notice(std::string_view name);

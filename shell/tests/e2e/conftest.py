@@ -337,6 +337,18 @@ def desktop(env, home):
 
 
 @pytest.fixture
+def no_handlers(tmp_path):
+    """The system's shared data without its applications: a desktop with no handler for folders
+    or web addresses, whatever this machine has installed (its browser among them)."""
+    share = tmp_path / "share"
+    share.mkdir()
+    for entry in Path("/usr/share").iterdir():
+        if entry.name != "applications":
+            (share / entry.name).symlink_to(entry)
+    return {"XDG_DATA_DIRS": str(share)}
+
+
+@pytest.fixture
 def opened(home, tmp_path):
     """The desktop's default handler for http, https and folders: a script that writes each address
     it is given on a line of its own."""

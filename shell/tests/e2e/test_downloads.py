@@ -38,18 +38,6 @@ def program(shells, desktop):
     return start_program(shells, desktop)
 
 
-@pytest.fixture
-def no_folder_handler(tmp_path):
-    """The system's shared data without its applications: a desktop with no handler for folders,
-    whatever this machine has installed."""
-    share = tmp_path / "share"
-    share.mkdir()
-    for entry in Path("/usr/share").iterdir():
-        if entry.name != "applications":
-            (share / entry.name).symlink_to(entry)
-    return {"XDG_DATA_DIRS": str(share)}
-
-
 def screenshot(shell, name):
     """With ORVANE_E2E_SCREENSHOTS set to a folder, the window as it looks now."""
     folder = os.environ.get("ORVANE_E2E_SCREENSHOTS")
@@ -83,8 +71,8 @@ def test_a_failed_download_is_told_and_the_notice_hides_itself(program, download
     wait_until(lambda: "下载失败，index.html 未能保存" not in shown(), 15, "the notice to hide itself")
 
 
-def test_a_folder_that_the_desktop_cannot_open_is_told_in_the_bar(shells, desktop, downloads, no_folder_handler):
-    shell, session, shown, env = start_program(shells, desktop, no_folder_handler)
+def test_a_folder_that_the_desktop_cannot_open_is_told_in_the_bar(shells, desktop, downloads, no_handlers):
+    shell, session, shown, env = start_program(shells, desktop, no_handlers)
     session.execute(SAVE, "index.html", "<p>x</p>")
     wait_until(lambda: "已保存 index.html" in shown(), 15, "the saved notice")
     press_button(env, shell.proc.pid, "打开文件夹")

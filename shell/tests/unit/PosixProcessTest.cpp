@@ -11,6 +11,7 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,6 +54,24 @@ bool has_ended(pid_t pid) {
     std::getline(stat, line);
     auto close_paren = line.rfind(')');
     return close_paren != std::string::npos && line.size() > close_paren + 2 && line[close_paren + 2] == 'Z';
+}
+
+// Whether the process ignores SIGTERM by its signal mask in /proc, within 10 s: a shell's trap
+// is set when the shell gets to it, which on a busy machine is no fixed time after the spawn.
+bool comes_to_ignore_sigterm(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigIgn:", 0) != 0)
+                continue;
+            const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+            if (ignored & (1ULL << (SIGTERM - 1)))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 // wait() with a limit: a wait that would hang (a SIGKILL escalation gone missing) fails the
@@ -180,7 +199,7 @@ TEST(PosixChild, a_child_ignoring_sigterm_is_killed_after_the_grace) {
     auto child = posix::spawn_process({"/bin/sh", {"-c", "trap '' TERM; while :; do sleep 0.05; done"}, "/"});
     ASSERT_TRUE(child);
     child.value()->set_term_grace(std::chrono::milliseconds(200));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the trap be set
+    ASSERT_TRUE(comes_to_ignore_sigterm(child.value()->pid())) << "the shell never set its trap";
     child.value()->terminate();
     ASSERT_TRUE(waits_within(*child.value()));
     ASSERT_TRUE(child.value()->status());

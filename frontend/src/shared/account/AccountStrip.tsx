@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { clearSession, getPhone, getToken } from "./AuthSession";
 import { LazyRechargeModal } from "./LazyRechargeModal";
 import { LoginModal } from "./LoginModal";
+import { freeGenerationsLeft, isTrue, pointsText } from "./accountFacts";
 import { getUserStatus, type UserStatus } from "./platformApi";
 
 export interface AccountStripProps {
@@ -10,15 +11,10 @@ export interface AccountStripProps {
 
 const isUnauthorized = (error: unknown) => (error as { status?: unknown } | null)?.status === 401;
 
-function balanceText(status: UserStatus | null): string {
-  const balance = status?.balance;
-  return typeof balance === "number" || typeof balance === "string" ? String(balance) : "—";
-}
-
 function freeLeft(status: UserStatus | null): number | null {
-  if (!status || status.is_vip) return null;
-  const left = status.free_quota_total - status.free_used_total;
-  return Number.isFinite(left) && left > 0 ? left : null;
+  if (!status || isTrue(status.is_vip)) return null;
+  const left = freeGenerationsLeft(status.free_quota_total, status.free_used_total);
+  return left !== null && left > 0 ? left : null;
 }
 
 /** Monthly-card badge, points, free generations left, recharge and logout, or the login button. */
@@ -85,12 +81,12 @@ export function AccountStrip({ onLoginStateChange }: AccountStripProps) {
     <div className="flex items-center gap-2 rounded-lg border border-zinc-200 bg-white px-2 py-1 text-sm text-zinc-700 dark:border-zinc-700 dark:bg-zinc-900 dark:text-zinc-200">
       {showAccount ? (
         <>
-          {status?.is_vip === true && (
+          {isTrue(status?.is_vip) && (
             <span className="rounded bg-amber-100 px-1.5 py-0.5 text-xs font-medium text-amber-700 dark:bg-amber-900/60 dark:text-amber-200">
               月卡会员
             </span>
           )}
-          <span data-testid="account-balance">{balanceText(status)} 点</span>
+          <span data-testid="account-balance">{pointsText(status?.balance)} 点</span>
           {free !== null && <span className="text-green-700 dark:text-green-400">免费剩 {free} 次</span>}
           <button
             type="button"

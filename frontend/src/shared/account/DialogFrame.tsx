@@ -43,7 +43,9 @@ export function DialogFrame({
         >
           <div className="mb-4 flex items-start justify-between">
             <div>
-              <Dialog.Title className={`text-lg font-semibold ${tone === "danger" ? "text-red-600" : ""}`}>
+              <Dialog.Title
+                className={`text-lg font-semibold ${tone === "danger" ? "text-red-600 dark:text-red-400" : ""}`}
+              >
                 {title}
               </Dialog.Title>
               {subtitle && <p className="mt-1 text-xs text-zinc-500">{subtitle}</p>}
@@ -52,7 +54,7 @@ export function DialogFrame({
               type="button"
               aria-label="关闭"
               onClick={onClose}
-              className="rounded px-2 text-zinc-400 hover:text-zinc-700 dark:hover:text-zinc-100"
+              className="rounded px-2 text-zinc-500 hover:text-zinc-700 dark:text-zinc-400 dark:hover:text-zinc-100"
             >
               ✕
             </button>

@@ -2,8 +2,17 @@ import QRCode from "qrcode";
 import { useEffect, useRef, useState } from "react";
 import { useSessionVersion } from "./AuthSession";
 import { DialogFrame } from "./DialogFrame";
-import { createPayOrder, getPayOrder, getPricing, type PayChannel, type Pricing } from "./platformApi";
+import {
+  createPayOrder,
+  getPayOrder,
+  getPricing,
+  type PayChannel,
+  type Pricing,
+  type PricingPackage,
+} from "./platformApi";
 import { formatYuan } from "./formatYuan";
+import { pointsText, readPoints, readWhole } from "./accountFacts";
+import { isPlainObject } from "@/shared/lib/guards";
 import { messageOf } from "@/shared/lib/messageOf";
 
 export const ORDER_POLL_MS = 3000;
@@ -81,9 +90,8 @@ export function RechargeModal({ open, onClose, onSuccess }: RechargeModalProps) 
     let live = true;
     getPricing()
       .then((answer) => {
-        if (live && answer && typeof answer.packages === "object" && answer.packages !== null) {
-          setPricing(answer);
-        }
+        // Any answer ends the loading state; one without a usable list simply offers nothing.
+        if (live) setPricing({ packages: isPlainObject(answer?.packages) ? answer.packages : {} });
       })
       .catch(() => {});
     return () => {
@@ -246,9 +254,9 @@ interface PackageViewProps {
   error: string | null;
 }
 
-/** The points as the service sent them; nothing to show for a package without them. */
-function pointsText(points: unknown): string | null {
-  return typeof points === "number" || (typeof points === "string" && points !== "") ? String(points) : null;
+/** The dialog offers a package under a key it knows and only at a price it can show. */
+function isOffered([key, pkg]: [string, PricingPackage | null | undefined]): boolean {
+  return Object.hasOwn(PACKAGE_LABELS, key) && readWhole(pkg?.price_fen) !== null;
 }
 
 function PackageView({ pricing, channel, onChannel, pending, onPick, error }: PackageViewProps) {
@@ -278,7 +286,7 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
       ) : (
         <div className="space-y-2">
           {Object.entries(pricing.packages)
-            .filter(([key]) => Object.hasOwn(PACKAGE_LABELS, key))
+            .filter(isOffered)
             .map(([key, pkg]) => {
               const label = PACKAGE_LABELS[key];
               return (
@@ -302,11 +310,11 @@ function PackageView({ pricing, channel, onChannel, pending, onPick, error }: Pa
                   </span>
                   <span className="text-right">
                     <span className="block text-lg font-semibold text-zinc-900 dark:text-zinc-100">
-                      {formatYuan(pkg?.price_fen)}
+                      {formatYuan(pkg.price_fen)}
                     </span>
-                    {pointsText(pkg?.points) !== null && (
+                    {readPoints(pkg.points) !== null && (
                       <span className="block text-xs text-zinc-500 dark:text-zinc-400">
-                        {pointsText(pkg?.points)} 点
+                        {pointsText(pkg.points)} 点
                       </span>
                     )}
                   </span>

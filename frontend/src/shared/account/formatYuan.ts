@@ -1,10 +1,13 @@
-/** Fen as yuan: whole yuan without decimals ("¥98"), otherwise exactly two ("¥9.90"). */
+import { readWhole } from "./accountFacts";
+
+/**
+ * Fen as yuan: whole yuan without decimals ("¥98"), otherwise exactly two ("¥9.90"); "¥—" for
+ * anything that is not a whole, non-negative number of fen.
+ */
 export function formatYuan(fen: unknown): string {
-  if (typeof fen !== "number" || !Number.isFinite(fen)) return "¥—";
-  const whole = Math.round(fen);
-  const sign = whole < 0 ? "-" : "";
-  const abs = Math.abs(whole);
-  const yuan = Math.floor(abs / 100);
-  const cents = abs % 100;
-  return cents === 0 ? `¥${sign}${yuan}` : `¥${sign}${yuan}.${String(cents).padStart(2, "0")}`;
+  const whole = readWhole(fen);
+  if (whole === null) return "¥—";
+  const yuan = Math.floor(whole / 100);
+  const cents = whole % 100;
+  return cents === 0 ? `¥${yuan}` : `¥${yuan}.${String(cents).padStart(2, "0")}`;
 }

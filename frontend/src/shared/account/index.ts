@@ -2,6 +2,7 @@ export * from "./AuthSession";
 export * from "./platformRequest";
 export * from "./platformApi";
 export { formatYuan } from "./formatYuan";
+export * from "./accountFacts";
 export { LoginModal, SMS_RESEND_SECONDS, type LoginModalProps } from "./LoginModal";
 export { AccountStrip, type AccountStripProps } from "./AccountStrip";
 export { PageHeader } from "./PageHeader";

@@ -1,5 +1,13 @@
 import { HttpError, parseJson, readDetail, sendJson } from "@/shared/api/http";
 import { getToken } from "./AuthSession";
+import { withPlatformTimeLimit } from "./timeLimit";
+
+export {
+  PLATFORM_REQUEST_TIMEOUT_MS,
+  PLATFORM_TIMEOUT_MESSAGE,
+  PlatformTimeoutError,
+  withPlatformTimeLimit,
+} from "./timeLimit";
 
 export const PLATFORM_BASE_URL = "http://127.0.0.1:7002";
 
@@ -21,10 +29,11 @@ export interface PlatformRequestOptions {
 /**
  * One request to the platform service. Resolves with the parsed JSON body, or undefined when the
  * answer has none; rejects with a PlatformError carrying the service's `detail` or "HTTP {status}".
- * Network failures reject with the webview's own error. A `FormData` body goes as its multipart
- * form, which sets its own content type; any other body as JSON.
+ * Network failures reject with the webview's own error, a service that does not finish in time with
+ * a PlatformTimeoutError. A `FormData` body goes as its multipart form, which sets its own content
+ * type; any other body as JSON.
  */
-export async function platformRequest<T = unknown>(
+export function platformRequest<T = unknown>(
   method: HttpMethod,
   path: string,
   body?: unknown,
@@ -35,11 +44,19 @@ export async function platformRequest<T = unknown>(
   const token = getToken();
   if (token) headers.Authorization = `Bearer ${token}`;
 
-  const response = await sendJson(PLATFORM_BASE_URL + path, { method, headers, body, credentials: "omit" });
-  const parsed = parseJson(await response.text());
-  if (!response.ok) {
-    const fallback = options.fallbackMessage?.(response.status) ?? `HTTP ${response.status}`;
-    throw new PlatformError(readDetail(parsed) ?? fallback, response.status);
-  }
-  return parsed as T;
+  return withPlatformTimeLimit(async (signal) => {
+    const response = await sendJson(PLATFORM_BASE_URL + path, {
+      method,
+      headers,
+      body,
+      credentials: "omit",
+      signal,
+    });
+    const parsed = parseJson(await response.text());
+    if (!response.ok) {
+      const fallback = options.fallbackMessage?.(response.status) ?? `HTTP ${response.status}`;
+      throw new PlatformError(readDetail(parsed) ?? fallback, response.status);
+    }
+    return parsed as T;
+  });
 }

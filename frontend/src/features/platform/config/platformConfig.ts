@@ -1,5 +1,5 @@
 import { sendJson } from "@/shared/api/http";
-import { PLATFORM_BASE_URL } from "@/shared/account";
+import { PLATFORM_BASE_URL, withPlatformTimeLimit } from "@/shared/account";
 import { DEFAULT_COPYRIGHT, FILING_NUMBER } from "@/shared/constants";
 import type { ToolIcon } from "./toolIcon";
 import { isPlainObject } from "@/shared/lib/guards";
@@ -137,12 +137,15 @@ function writeCache(config: PlatformConfig) {
 
 async function fetchEnvelope(): Promise<{ ok: true; body: unknown } | { ok: false }> {
   try {
-    const response = await sendJson(PLATFORM_BASE_URL + CONFIG_PATH, {
-      cache: "no-store",
-      credentials: "omit",
+    return await withPlatformTimeLimit(async (signal) => {
+      const response = await sendJson(PLATFORM_BASE_URL + CONFIG_PATH, {
+        cache: "no-store",
+        credentials: "omit",
+        signal,
+      });
+      if (!response.ok) return { ok: false } as const;
+      return { ok: true, body: JSON.parse(await response.text()) as unknown } as const;
     });
-    if (!response.ok) return { ok: false };
-    return { ok: true, body: JSON.parse(await response.text()) };
   } catch {
     return { ok: false };
   }

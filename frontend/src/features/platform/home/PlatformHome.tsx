@@ -157,7 +157,11 @@ export default function PlatformHome(props: PlatformHomeProps) {
 
   return (
     <EditContext.Provider value={edit}>
-      <div className="flex h-full min-h-0 flex-col bg-[#FAFAF8] text-[#18181B]" data-testid="platform-home">
+      {/* The home has no dark look: "light" keeps it, and its native fields, so under the dark class. */}
+      <div
+        className="light flex h-full min-h-0 flex-col bg-[#FAFAF8] text-[#18181B]"
+        data-testid="platform-home"
+      >
         <HomeHeader
           query={query}
           onQuery={setQuery}

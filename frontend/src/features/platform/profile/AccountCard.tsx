@@ -1,6 +1,6 @@
 import { Crown } from "lucide-react";
-import type { UserProfile } from "@/shared/account";
-import { avatarLetters, dateOf, freeGenerationsLeft, maskPhone } from "./profileFormat";
+import { freeGenerationsLeft, isTrue, pointsText, type UserProfile } from "@/shared/account";
+import { avatarLetters, dateOf, maskPhone } from "./profileFormat";
 
 interface AccountCardProps {
   phone: string | null;
@@ -9,11 +9,12 @@ interface AccountCardProps {
 
 /** The logged-in account: who, since when, and what is left to spend. */
 export function AccountCard({ phone, profile }: AccountCardProps) {
-  const free = profile ? freeGenerationsLeft(profile.free_quota_total, profile.free_used_total) : "—";
+  const free = profile ? freeGenerationsLeft(profile.free_quota_total, profile.free_used_total) : null;
+  const member = isTrue(profile?.is_vip);
   const tiles: Array<[string, string | number, string]> = [
-    ["账户余额", profile?.balance ?? "—", "点"],
-    ["免费生成", free, "次"],
-    ["月卡", profile?.is_vip ? "生效中" : "未开通", ""],
+    ["账户余额", pointsText(profile?.balance), "点"],
+    ["免费生成", free ?? "—", "次"],
+    ["月卡", member ? "生效中" : "未开通", ""],
     ["点数有效期", dateOf(profile?.credits_expires_at), ""],
   ];
   return (
@@ -33,13 +34,13 @@ export function AccountCard({ phone, profile }: AccountCardProps) {
             <span className="text-lg font-semibold text-zinc-900 dark:text-zinc-100">
               {maskPhone(phone ?? "")}
             </span>
-            {profile?.is_vip && (
+            {member && (
               <span className="inline-flex items-center gap-1 rounded-full bg-amber-100 px-2 py-0.5 text-xs text-amber-700">
                 <Crown size={12} aria-hidden />
                 月卡会员
               </span>
             )}
-            {profile?.wechat_bound && (
+            {isTrue(profile?.wechat_bound) && (
               <span className="rounded-full bg-green-100 px-2 py-0.5 text-xs text-green-700">微信已绑定</span>
             )}
           </div>

@@ -1,8 +1,9 @@
 import { Receipt, Wallet } from "lucide-react";
-import type { Invoice, Transaction } from "@/shared/account";
+import { fieldText, type Invoice, type Transaction } from "@/shared/account";
 import { billAmount, invoiceStatusLabel, timeOf, transactionLabel, yuanOf } from "./profileFormat";
 
 const card = "rounded-xl border border-zinc-200 bg-white p-5 dark:border-zinc-800 dark:bg-zinc-900";
+const TONES = { credit: "text-red-600", debit: "text-green-600", unknown: "text-zinc-500" } as const;
 const heading = "mb-3 flex items-center gap-2 font-semibold text-zinc-900 dark:text-zinc-100";
 
 /** The latest bills, in the order the service sent them. */
@@ -19,10 +20,10 @@ export function BillsCard({ bills }: { bills: Transaction[] | null }) {
         <p className="text-sm text-zinc-500">暂无账单记录，充值或使用工具后会显示在这里</p>
       ) : (
         <ul className="divide-y divide-zinc-100 dark:divide-zinc-800">
-          {bills.map((bill) => {
+          {bills.map((bill, index) => {
             const amount = billAmount(bill.amount);
             return (
-              <li key={bill.id} className="flex items-center justify-between gap-3 py-2">
+              <li key={index} className="flex items-center justify-between gap-3 py-2">
                 <div className="min-w-0">
                   <div className="text-sm text-zinc-900 dark:text-zinc-100">
                     {transactionLabel(bill.type)}
@@ -30,12 +31,9 @@ export function BillsCard({ bills }: { bills: Transaction[] | null }) {
                       {timeOf(bill.created_at)}
                     </span>
                   </div>
-                  <div className="truncate text-xs text-zinc-500">{bill.remark}</div>
+                  <div className="truncate text-xs text-zinc-500">{fieldText(bill.remark)}</div>
                 </div>
-                <span
-                  data-tone={amount.tone}
-                  className={`shrink-0 font-mono text-sm ${amount.tone === "credit" ? "text-red-600" : "text-green-600"}`}
-                >
+                <span data-tone={amount.tone} className={`shrink-0 font-mono text-sm ${TONES[amount.tone]}`}>
                   {amount.text}
                 </span>
               </li>
@@ -57,14 +55,14 @@ export function InvoiceCard({ invoices }: { invoices: Invoice[] }) {
         发票记录
       </h2>
       <ul className="divide-y divide-zinc-100 dark:divide-zinc-800">
-        {invoices.map((invoice) => (
-          <li key={invoice.id} className="flex items-center justify-between gap-3 py-2">
+        {invoices.map((invoice, index) => (
+          <li key={index} className="flex items-center justify-between gap-3 py-2">
             <div className="min-w-0">
               <div className="text-sm text-zinc-900 dark:text-zinc-100">
-                {invoice.title}（¥{yuanOf(invoice.amount_fen)}）
+                {fieldText(invoice.title)}（¥{yuanOf(invoice.amount_fen)}）
               </div>
               <div className="truncate text-xs text-zinc-500">
-                {timeOf(invoice.created_at)} → {invoice.email}
+                {timeOf(invoice.created_at)} → {fieldText(invoice.email)}
               </div>
             </div>
             <span className="shrink-0 rounded bg-zinc-100 px-2 py-0.5 text-xs text-zinc-600 dark:bg-zinc-800 dark:text-zinc-300">

@@ -3,15 +3,16 @@ import { DialogFrame } from "@/shared/account/DialogFrame";
 import { maskPhone } from "./profileFormat";
 import type { ProfilePageState } from "./useProfilePage";
 
+// The page has a dark look, so its dialogs follow it: fields and buttons get their own dark colours.
 const input =
-  "w-full rounded-lg border border-zinc-300 px-3 py-2 text-sm outline-none focus:border-violet-500";
+  "w-full rounded-lg border border-zinc-300 px-3 py-2 text-sm outline-none focus:border-violet-500 dark:border-zinc-700 dark:bg-zinc-800";
 const primary = "rounded-lg bg-violet-600 px-4 py-2 text-sm text-white disabled:opacity-50";
-const secondary = "rounded-lg border border-zinc-300 px-4 py-2 text-sm";
+const secondary = "rounded-lg border border-zinc-300 px-4 py-2 text-sm dark:border-zinc-600";
 
 function Field({ label, children }: { label: string; children: ReactNode }) {
   return (
     <label className="mb-3 block text-sm">
-      <span className="mb-1 block text-zinc-600">{label}</span>
+      <span className="mb-1 block text-zinc-600 dark:text-zinc-300">{label}</span>
       {children}
     </label>
   );
@@ -162,11 +163,11 @@ export function DeactivateDialog({ state }: { state: ProfilePageState }) {
       tone="danger"
       width={448}
     >
-      <p className="text-sm leading-6 text-zinc-600">
+      <p className="text-sm leading-6 text-zinc-600 dark:text-zinc-300">
         注销后：账户余额、剩余点数、会员权益将无法使用；个人信息将被删除或匿名化（依《个人信息保护法》第47条）。确认注销前请先导出需要保留的数据。
       </p>
       {state.force && (
-        <p className="mt-3 rounded-lg bg-amber-50 px-3 py-2 text-sm text-amber-700">
+        <p className="mt-3 rounded-lg bg-amber-50 px-3 py-2 text-sm text-amber-700 dark:bg-amber-950/60 dark:text-amber-300">
           你的账户仍有余额或有效会员权益，注销后将被自动放弃。
         </p>
       )}

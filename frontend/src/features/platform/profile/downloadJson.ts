@@ -1,3 +1,5 @@
+import { fieldText } from "@/shared/account";
+
 // Released on the next turn of the event loop rather than synchronously: WebKit starts fetching a
 // blob download only after the click handler returns.
 const RELEASE_DELAY_MS = 1000;
@@ -19,6 +21,6 @@ export function downloadJson(name: string, value: unknown): void {
   }
 }
 
-export function exportFileName(userId: string | number | undefined, now = Date.now()): string {
-  return `orvane-user-${userId ?? ""}-${now}.json`;
+export function exportFileName(userId: unknown, now = Date.now()): string {
+  return `orvane-user-${fieldText(userId) ?? ""}-${now}.json`;
 }

@@ -1,4 +1,4 @@
-import type { TransactionType } from "@/shared/account";
+import { readPoints, fieldText, readWhole, type TransactionType } from "@/shared/account";
 
 export const TRANSACTION_TYPE_LABELS: Readonly<Record<TransactionType, string>> = {
   recharge: "充值",
@@ -16,41 +16,43 @@ export function avatarLetters(phone: string | null): string {
   return phone ? phone.slice(-2) : "游";
 }
 
-/** What is left of the free generations; a profile that used more than it was granted has none. */
-export function freeGenerationsLeft(granted: number, used: number): number {
-  return Math.max(0, granted - used);
-}
-
 /** The date part of an ISO time, or a dash when there is none. */
-export function dateOf(iso: string | null | undefined): string {
-  return iso ? iso.slice(0, 10) : "—";
+export function dateOf(iso: unknown): string {
+  return typeof iso === "string" && iso !== "" ? iso.slice(0, 10) : "—";
 }
 
 /** "2026-03-01T08:05:09+08:00" → "2026-03-01 08:05". */
-export function timeOf(iso: string | null | undefined): string {
-  return (iso ?? "").replace("T", " ").slice(0, 16);
+export function timeOf(iso: unknown): string {
+  return (typeof iso === "string" ? iso : "").replace("T", " ").slice(0, 16);
 }
 
-export function transactionLabel(type: string): string {
-  return Object.hasOwn(TRANSACTION_TYPE_LABELS, type)
-    ? TRANSACTION_TYPE_LABELS[type as TransactionType]
-    : type;
+/** The label of a bill's type; an unknown type by its raw name, a missing one as a dash. */
+export function transactionLabel(type: unknown): string {
+  const raw = fieldText(type);
+  if (raw === null || raw === "") return "—";
+  return Object.hasOwn(TRANSACTION_TYPE_LABELS, raw) ? TRANSACTION_TYPE_LABELS[raw as TransactionType] : raw;
 }
 
-/** Amounts that add to the balance (and zero) read "+n" in red; spending reads "-n" in green. */
-export function billAmount(amount: number): { text: string; tone: "credit" | "debit" } {
-  return amount >= 0 ? { text: `+${amount}`, tone: "credit" } : { text: String(amount), tone: "debit" };
+/**
+ * Amounts that add to the balance (and zero) read "+n" in red; spending reads "-n" in green; an
+ * amount that cannot be read is a plain dash.
+ */
+export function billAmount(amount: unknown): { text: string; tone: "credit" | "debit" | "unknown" } {
+  const points = readPoints(amount);
+  if (points === null) return { text: "—", tone: "unknown" };
+  return points >= 0 ? { text: `+${points}`, tone: "credit" } : { text: String(points), tone: "debit" };
 }
 
 /** Fen as yuan with exactly two decimals, computed on whole numbers so 5 fen is "0.05". */
-export function yuanOf(fen: number): string {
-  const whole = Math.round(fen);
-  const abs = Math.abs(whole);
-  return `${whole < 0 ? "-" : ""}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, "0")}`;
+export function yuanOf(fen: unknown): string {
+  const whole = readWhole(fen);
+  if (whole === null) return "—";
+  return `${Math.floor(whole / 100)}.${String(whole % 100).padStart(2, "0")}`;
 }
 
-export function invoiceStatusLabel(status: string): string {
-  return status === "pending" ? "待处理" : status;
+export function invoiceStatusLabel(status: unknown): string {
+  const raw = fieldText(status);
+  return raw === "pending" ? "待处理" : (raw ?? "—");
 }
 
 const MOBILE_PHONE = /^1\d{10}$/;

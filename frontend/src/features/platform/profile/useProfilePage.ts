@@ -20,6 +20,7 @@ import {
   type Transaction,
   type UserProfile,
 } from "@/shared/account";
+import { isPlainObject } from "@/shared/lib/guards";
 import { messageOf } from "@/shared/lib/messageOf";
 import { paths } from "@/shared/paths";
 import { downloadJson, exportFileName } from "./downloadJson";
@@ -51,6 +52,12 @@ export const TEXTS = {
   forceNeeded: "账户仍有余额或有效会员权益，注销后将被自动放弃。若确认放弃，请再次点击「确认注销」。",
   deactivateFailed: "注销失败",
 } as const;
+
+/** The records of a list answer; entries that are not records are left out. */
+function entriesOf<T>(answer: { items?: unknown } | undefined): T[] {
+  const items = answer?.items;
+  return Array.isArray(items) ? (items.filter(isPlainObject) as T[]) : [];
+}
 
 /** The failure's own text (the service's words, or the webview's network error), else the action's. */
 const failureText = messageOf;
@@ -108,9 +115,10 @@ export function useProfilePage() {
     try {
       const [p, t, i] = await Promise.all([getUserProfile(), getTransactions(50, 0), getInvoices()]);
       if (seq !== loadSeq.current) return;
-      setProfile(p);
-      setBills(Array.isArray(t?.items) ? t.items : []);
-      setInvoices(Array.isArray(i?.items) ? i.items : []);
+      // A body of another shape counts as an answer with nothing readable in it.
+      setProfile(isPlainObject(p) ? p : ({} as UserProfile));
+      setBills(entriesOf(t));
+      setInvoices(entriesOf(i));
     } catch (error) {
       if (seq === loadSeq.current) setMessage({ kind: "error", text: failureText(error, TEXTS.loadFailed) });
     }

@@ -1,9 +1,9 @@
-import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AccountStrip } from "../AccountStrip";
 import { getToken, saveSession } from "../AuthSession";
 import { freshProtectedStorage, loggedInAs } from "./platformFixture";
-import { json, stubFetch } from "@/test/fetchStub";
+import { json, stubFetch, text } from "@/test/fetchStub";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => vi.unstubAllGlobals());
@@ -31,6 +31,75 @@ describe("AccountStrip, logged in", () => {
     if (free) expect(screen.getByText(free)).toBeInTheDocument();
     else expect(screen.queryByText(/免费剩/)).toBeNull();
     expect(screen.getByRole("button", { name: "退出" })).toHaveAttribute("title", "13812345678");
+  });
+
+  // Raw bodies, so that figures JSON cannot carry from here (1e999 reads as Infinity) arrive as sent.
+  it.each([
+    [
+      "is_vip as a text",
+      '{"balance":120,"is_vip":"true","free_quota_total":5,"free_used_total":2}',
+      "120 点",
+      false,
+      "免费剩 3 次",
+    ],
+    [
+      "is_vip as a number",
+      '{"balance":120,"is_vip":1,"free_quota_total":5,"free_used_total":2}',
+      "120 点",
+      false,
+      "免费剩 3 次",
+    ],
+    [
+      "is_vip false as a text",
+      '{"balance":120,"is_vip":"false","free_quota_total":5,"free_used_total":2}',
+      "120 点",
+      false,
+      "免费剩 3 次",
+    ],
+    ["an infinite balance", '{"balance":1e999,"is_vip":true}', "— 点", true, null],
+    ["a balance beyond exact figures", '{"balance":1e308,"is_vip":false}', "— 点", false, null],
+    ["a balance as a text", '{"balance":"120","is_vip":false}', "— 点", false, null],
+    ["a balance as a record", '{"balance":{"v":1},"is_vip":false}', "— 点", false, null],
+    [
+      "an infinite quota",
+      '{"balance":0,"is_vip":false,"free_quota_total":1e999,"free_used_total":0}',
+      "0 点",
+      false,
+      null,
+    ],
+    [
+      "a negative use",
+      '{"balance":0,"is_vip":false,"free_quota_total":3,"free_used_total":-1e999}',
+      "0 点",
+      false,
+      null,
+    ],
+    [
+      "counts as texts",
+      '{"balance":0,"is_vip":false,"free_quota_total":"5","free_used_total":"2"}',
+      "0 点",
+      false,
+      null,
+    ],
+    [
+      "fractional counts",
+      '{"balance":0,"is_vip":false,"free_quota_total":2.5,"free_used_total":1}',
+      "0 点",
+      false,
+      null,
+    ],
+    ["a list for a body", "[1,2,3]", "— 点", false, null],
+  ])("reads a status with %s as the types it should have", async (_name, body, balance, badge, free) => {
+    await loggedInAs();
+    const platform = stubFetch({ "GET /api/user/status": () => text(body) });
+    render(<AccountStrip />);
+    await waitFor(() => expect(platform.fetchMock).toHaveBeenCalledTimes(1));
+    await platform.answersRead();
+    await act(() => new Promise((done) => setTimeout(done, 0)));
+    expect(screen.getByTestId("account-balance")).toHaveTextContent(balance);
+    expect(screen.queryByText("月卡会员") !== null).toBe(badge);
+    if (free) expect(screen.getByText(free)).toBeInTheDocument();
+    else expect(screen.queryByText(/免费剩/)).toBeNull();
   });
 
   it.each([

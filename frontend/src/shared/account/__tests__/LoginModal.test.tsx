@@ -3,8 +3,9 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { getPhone, getToken } from "../AuthSession";
 import { LoginModal } from "../LoginModal";
+import { PLATFORM_REQUEST_TIMEOUT_MS, PLATFORM_TIMEOUT_MESSAGE } from "../platformRequest";
 import { freshProtectedStorage } from "./platformFixture";
-import { json, stubFetch } from "@/test/fetchStub";
+import { json, silent, stubFetch } from "@/test/fetchStub";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => {
@@ -168,6 +169,39 @@ describe("logging in", () => {
     expect(localStorage.getItem("plo_phone")).toBeNull();
     expect(loginButton()).toBeEnabled();
   });
+});
+
+describe("a service that never answers", () => {
+  it.each([
+    ["sending the code", "POST /api/auth/sms", codeButton, "发送中...", "发送验证码"],
+    ["logging in", "POST /api/auth/login/sms", loginButton, "登录中...", "登录 / 注册"],
+  ])(
+    "%s gives the button back after the time limit, with the failure shown",
+    async (_, route, button, busy, idle) => {
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+      const platform = stubFetch({ [route]: silent });
+      const { onClose, rerender } = renderLogin();
+      type(phoneField(), "13812345678");
+      type(codeField(), "1234");
+      fireEvent.click(button());
+      expect(button()).toHaveTextContent(busy);
+      // Closing and reopening does not free it: only the limit does.
+      rerender(false);
+      rerender(true);
+      await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS - 1));
+      expect(button()).toBeDisabled();
+      await act(() => vi.advanceTimersByTimeAsync(1));
+      expect(button()).toHaveTextContent(idle);
+      expect(button()).toBeEnabled();
+      expect(screen.getByRole("alert")).toHaveTextContent(PLATFORM_TIMEOUT_MESSAGE);
+      expect(onClose).not.toHaveBeenCalled();
+      expect(getToken()).toBeNull();
+
+      // Usable again: the next attempt goes out.
+      fireEvent.click(button());
+      expect(platform.seen).toHaveLength(2);
+    },
+  );
 });
 
 describe("the dialog", () => {

@@ -4,9 +4,10 @@ import { PNG } from "pngjs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearSession } from "../AuthSession";
 import { formatYuan } from "../formatYuan";
+import { PLATFORM_REQUEST_TIMEOUT_MS, PLATFORM_TIMEOUT_MESSAGE } from "../platformRequest";
 import { ORDER_POLL_MS, RechargeModal } from "../RechargeModal";
 import { freshProtectedStorage, loggedInAs } from "./platformFixture";
-import { deferred, json, type SeenRequest, stubFetch } from "@/test/fetchStub";
+import { deferred, json, type SeenRequest, silent, stubFetch, text } from "@/test/fetchStub";
 
 /** What a phone reads from the shown picture. */
 function scan(image: HTMLElement): string | null {
@@ -112,6 +113,19 @@ describe("the package view", () => {
     expect(packageButton("进阶月卡")).toBeEnabled();
   });
 
+  it("gives the packages back with the failure when the order is never answered", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    stubFetch({ "GET /api/pricing": PRICING, "POST /api/pay/order": silent });
+    renderRecharge();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(packageButton("基础月卡"));
+    expect(packageButton("进阶月卡")).toBeDisabled();
+    await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS));
+    expect(screen.getByRole("alert")).toHaveTextContent(PLATFORM_TIMEOUT_MESSAGE);
+    expect(packageButton("进阶月卡")).toBeEnabled();
+    expect(screen.getByRole("button", { name: "支付宝" })).toBeEnabled();
+  });
+
   it("treats an order answer without a code as a failed order", async () => {
     stubFetch({ "GET /api/pricing": PRICING, "POST /api/pay/order": { ok: true } });
     renderRecharge();
@@ -212,6 +226,54 @@ describe("the code view", () => {
   });
 });
 
+describe("a price list the dialog cannot fully read", () => {
+  const vip98 = { price_fen: 9800, points: 98 };
+  // Raw bodies, so that figures JSON cannot carry from here (1e999 reads as Infinity) arrive as sent.
+  it.each([
+    ["no packages member", "{}", []],
+    ["packages null", '{"packages":null}', []],
+    ["packages as a list", '{"packages":[{"price_fen":9800,"points":98}]}', []],
+    ["packages as a text", '{"packages":"vip98"}', []],
+    ["an empty body", "", []],
+    ["a body that is not JSON", "<html>ok</html>", []],
+    ["a negative price", '{"packages":{"vip98":{"price_fen":-1e308,"points":98}}}', []],
+    ["an infinite price", '{"packages":{"vip98":{"price_fen":1e999,"points":98}}}', []],
+    ["a price beyond exact figures", '{"packages":{"vip98":{"price_fen":1e300,"points":98}}}', []],
+    ["a price as a text", '{"packages":{"vip98":{"price_fen":"9800","points":98}}}', []],
+    ["a fractional price", '{"packages":{"vip98":{"price_fen":98.5,"points":98}}}', []],
+    ["a package that is not a record", '{"packages":{"vip98":null,"recharge":7}}', []],
+    [
+      "one bad package beside good ones",
+      JSON.stringify({ packages: { vip980: { price_fen: -1 }, vip98, recharge: { price_fen: 10000 } } }),
+      ["基础月卡6折送 98 点 · 有效期 30 天¥9898 点", "点数充值100 点 · 有效期 1 年¥100"],
+    ],
+    [
+      "points that cannot be read",
+      '{"packages":{"vip98":{"price_fen":9800,"points":1e999},"recharge":{"price_fen":100,"points":"100"}}}',
+      ["基础月卡6折送 98 点 · 有效期 30 天¥98", "点数充值100 点 · 有效期 1 年¥1"],
+    ],
+  ])("an answer with %s ends the loading and shows only what it can", async (_name, body, rows) => {
+    stubFetch({ "GET /api/pricing": () => text(body) });
+    renderRecharge();
+    await flush();
+    expect(screen.queryByText("加载中...")).toBeNull();
+    expect(screen.getByText("支付方式")).toBeInTheDocument();
+    const shown = screen
+      .getAllByRole("button")
+      .filter((b) => b.textContent?.includes("¥"))
+      .map((b) => b.textContent);
+    expect(shown).toEqual(rows);
+  });
+
+  it("stays on 加载中... while no answer has come, also past the time limit", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    stubFetch({ "GET /api/pricing": silent });
+    renderRecharge();
+    await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS));
+    expect(screen.getByText("加载中...")).toBeInTheDocument();
+  });
+});
+
 describe("a package without points", () => {
   it.each([{ price_fen: 9800 }, { price_fen: 9800, points: null }])("shows no points for %o", async (pkg) => {
     stubFetch({ "GET /api/pricing": { packages: { vip98: pkg } } });
@@ -294,6 +356,33 @@ describe("watching the order", () => {
     await tick();
     await tick();
     expect(polls()).toBe(1);
+  });
+
+  it("goes on past a status query that never answers", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "setTimeout", "clearTimeout"] });
+    let silentOnce = true;
+    const platform = stubFetch({
+      "GET /api/pricing": PRICING,
+      "POST /api/pay/order": { code_url: "weixin://wxpay/1", order_no: "N9" },
+      "GET /api/pay/order/N9": (request: SeenRequest) => {
+        if (!silentOnce) return json({ status: "paid" });
+        silentOnce = false;
+        return silent(request);
+      },
+    });
+    const { onSuccess } = renderRecharge();
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(packageButton("基础月卡"));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByText("支付完成后自动到账，请勿关闭窗口")).toBeInTheDocument();
+    const polls = () => platform.paths().filter((p) => p === "GET /api/pay/order/N9").length;
+    await act(() => vi.advanceTimersByTimeAsync(ORDER_POLL_MS));
+    expect(polls()).toBe(1);
+    await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS));
+    expect(polls()).toBe(1);
+    await act(() => vi.advanceTimersByTimeAsync(ORDER_POLL_MS));
+    expect(polls()).toBe(2);
+    expect(onSuccess).toHaveBeenCalledTimes(1);
   });
 
   it.each([

@@ -7,12 +7,22 @@ import {
   getTransactions,
   loginWithSms,
 } from "../platformApi";
-import { PLATFORM_BASE_URL, PlatformError, platformRequest } from "../platformRequest";
+import {
+  PLATFORM_BASE_URL,
+  PLATFORM_REQUEST_TIMEOUT_MS,
+  PLATFORM_TIMEOUT_MESSAGE,
+  PlatformError,
+  PlatformTimeoutError,
+  platformRequest,
+} from "../platformRequest";
 import { freshProtectedStorage } from "./platformFixture";
-import { json, stubFetch } from "@/test/fetchStub";
+import { json, silent, stubFetch } from "@/test/fetchStub";
 
 beforeEach(freshProtectedStorage);
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe("platformRequest headers", () => {
   it.each([
@@ -94,6 +104,31 @@ describe("platformRequest answers", () => {
   it("passes the network's own failure on", async () => {
     vi.stubGlobal("fetch", vi.fn().mockRejectedValue(new TypeError("Failed to fetch")));
     await expect(platformRequest("GET", "/api/x")).rejects.toThrow("Failed to fetch");
+  });
+});
+
+describe("the time limit", () => {
+  /** Headers that came, then a body that never ends. */
+  const endlessBody = () =>
+    Promise.resolve(new Response(new ReadableStream({ start() {} }), { status: 200 }));
+
+  it.each([
+    ["a service that never answers", silent],
+    ["an answer whose body never ends", endlessBody],
+  ])("fails %s like an unreachable service and lets the connection go", async (_name, answer) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const platform = stubFetch({ "POST /api/auth/sms": answer });
+    let failure: unknown = null;
+    void platformRequest("POST", "/api/auth/sms", { phone: "13800000000" }).catch((e: unknown) => {
+      failure = e;
+    });
+    await vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS - 1);
+    expect(failure).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(failure).toBeInstanceOf(PlatformTimeoutError);
+    expect(failure).not.toBeInstanceOf(PlatformError);
+    expect((failure as Error).message).toBe(PLATFORM_TIMEOUT_MESSAGE);
+    expect(platform.seen[0].signal?.aborted).toBe(true);
   });
 });
 

@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import userEvent from "@testing-library/user-event";
 import { BrowserRouter, MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred, json, stubFetch, type SeenRequest } from "@/test/fetchStub";
+import { deferred, json, silent, stubFetch, type SeenRequest } from "@/test/fetchStub";
+import { PLATFORM_REQUEST_TIMEOUT_MS } from "@/shared/account";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
 import { CONFIG_CACHE_KEY, resetPlatformConfigMemory, type ToolEntry } from "../../config";
 import { routerFuture, tool } from "../../home/__tests__/homeFixture";
@@ -39,7 +40,10 @@ beforeEach(async () => {
   resetPlatformConfigMemory();
   await freshProtectedStorage();
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe("loading", () => {
   it("shows a spinner until the first load, then the canvas and the empty panel", async () => {
@@ -80,6 +84,40 @@ describe("loading", () => {
     // The selected tool is gone: its title stays, with no editor under it.
     expect(within(panel()).getByRole("heading")).toHaveTextContent("工具名称");
     expect(within(panel()).queryByRole("textbox")).toBeNull();
+  });
+});
+
+describe("a service that never answers", () => {
+  it("ends the first load at the time limit and works on the fallback", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    serve({ "GET /api/platform/config": silent });
+    render(
+      <MemoryRouter future={routerFuture}>
+        <ConsolePage />
+      </MemoryRouter>,
+    );
+    await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS - 1));
+    expect(screen.getByLabelText("加载中")).toBeInTheDocument();
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    expect(notice()).toBe("加载失败：云端不可达");
+    expect(
+      within(canvas()).getByRole("heading", { level: 1, name: "Orvane AI 管理 · 工具平台" }),
+    ).toBeInTheDocument();
+  });
+
+  it("reports a save that is never answered as no connection and can save again", async () => {
+    await loggedInAs("13800000000", "tok-operator");
+    const platform = serve({ "PUT /api/platform/config": silent });
+    await renderConsole();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    await publish();
+    expect(screen.getByRole("button", { name: "保存并发布" })).toBeDisabled();
+    await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS));
+    expect(notice()).toBe("保存失败：无法连接云端");
+    expect(screen.getByRole("button", { name: "保存并发布" })).toBeEnabled();
+    expect(screen.getByRole("button", { name: "重新加载" })).toBeEnabled();
+    await publish();
+    expect(puts(platform.seen)).toHaveLength(2);
   });
 });
 

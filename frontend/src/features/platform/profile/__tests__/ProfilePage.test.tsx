@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, Route, Routes } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { getPhone, getToken } from "@/shared/account";
+import { PLATFORM_REQUEST_TIMEOUT_MS, PLATFORM_TIMEOUT_MESSAGE, getPhone, getToken } from "@/shared/account";
 import { freshProtectedStorage, loggedInAs } from "@/shared/account/__tests__/platformFixture";
-import { json, stubFetch, unreachable, type SeenRequest } from "@/test/fetchStub";
+import { json, silent, stubFetch, text, unreachable, type SeenRequest } from "@/test/fetchStub";
 import ProfilePage from "../ProfilePage";
 import { routerFuture } from "@/shared/lib/routerFuture";
 
@@ -46,6 +46,8 @@ function routes(extra: Record<string, unknown> = {}) {
     ...extra,
   };
 }
+
+const ACCOUNT_CALLS = ["GET /api/user/profile", "GET /api/user/transactions", "GET /api/user/invoices"];
 
 function renderPage() {
   return render(
@@ -123,6 +125,32 @@ describe("ProfilePage", () => {
     stubFetch(routes({ "GET /api/user/profile": unreachable }));
     renderPage();
     expect(await screen.findByRole("alert")).toHaveTextContent("Failed to fetch");
+  });
+
+  it("shows the time limit's failure when the account is never answered, and the page stays usable", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    await loggedInAs();
+    const platform = stubFetch(routes({ "GET /api/user/profile": silent, "POST /api/user/invoice": silent }));
+    renderPage();
+    await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS));
+    expect(message()).toHaveTextContent(PLATFORM_TIMEOUT_MESSAGE);
+    expect(screen.getByText("加载中…")).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "关闭" }));
+    expect(message()).toBeNull();
+
+    fireEvent.click(action("发票申请"));
+    const dialog = screen.getByRole("dialog", { name: "发票申请" });
+    fireEvent.change(within(dialog).getByPlaceholderText("个人 / 企业名称"), { target: { value: "张三" } });
+    fireEvent.change(within(dialog).getByPlaceholderText("电子发票发送到此邮箱"), {
+      target: { value: "a@b.cn" },
+    });
+    fireEvent.click(within(dialog).getByRole("button", { name: "提交申请" }));
+    expect(within(dialog).getByRole("button", { name: "提交中…" })).toBeDisabled();
+    await act(() => vi.advanceTimersByTimeAsync(PLATFORM_REQUEST_TIMEOUT_MS));
+    expect(within(dialog).getByRole("button", { name: "提交申请" })).toBeEnabled();
+    expect(within(dialog).getByPlaceholderText("个人 / 企业名称")).toHaveValue("张三");
+    expect(message()).toHaveTextContent(PLATFORM_TIMEOUT_MESSAGE);
+    expect(bodies(platform.seen, "/api/user/invoice")).toHaveLength(1);
   });
 
   it("hides the account at once when the header logs out", async () => {
@@ -207,6 +235,92 @@ describe("ProfilePage", () => {
     expect(within(card).getByText("2026-03-01 08:05 → a@b.cn")).toBeInTheDocument();
     expect(within(card).getByText("待处理")).toBeInTheDocument();
     expect(within(card).getByText("issued")).toBeInTheDocument();
+  });
+
+  // Fields replaced in the raw body, so that figures JSON cannot carry from here (1e999 reads as
+  // Infinity) arrive as sent. Tiles: balance, free generations, card, points' expiry.
+  it.each([
+    ["is_vip as a text", '"is_vip":"true"', ["120点", "0次", "未开通", "2027-01-02"], false, true],
+    ["is_vip as a number", '"is_vip":1', ["120点", "0次", "未开通", "2027-01-02"], false, true],
+    [
+      "wechat_bound as a text",
+      '"wechat_bound":"false"',
+      ["120点", "0次", "未开通", "2027-01-02"],
+      false,
+      false,
+    ],
+    ["wechat_bound as a number", '"wechat_bound":1', ["120点", "0次", "未开通", "2027-01-02"], false, false],
+    ["an infinite quota", '"free_quota_total":1e999', ["120点", "—次", "未开通", "2027-01-02"], false, true],
+    ["a use as a text", '"free_used_total":"5"', ["120点", "—次", "未开通", "2027-01-02"], false, true],
+    ["a negative quota", '"free_quota_total":-3', ["120点", "—次", "未开通", "2027-01-02"], false, true],
+    [
+      "a balance beyond exact figures",
+      '"balance":1e308',
+      ["—点", "0次", "未开通", "2027-01-02"],
+      false,
+      true,
+    ],
+    ["an infinite negative balance", '"balance":-1e999', ["—点", "0次", "未开通", "2027-01-02"], false, true],
+    ["a member", '"is_vip":true', ["120点", "0次", "生效中", "2027-01-02"], true, true],
+    [
+      "dates that are not texts",
+      '"credits_expires_at":20270102,"created_at":{}',
+      ["120点", "0次", "未开通", "—"],
+      false,
+      true,
+    ],
+  ])("reads a profile with %s as the types it should have", async (_name, fields, tiles, vip, wechat) => {
+    await loggedInAs();
+    const body = `${JSON.stringify(PROFILE).slice(0, -1)},${fields}}`;
+    const platform = stubFetch(routes({ "GET /api/user/profile": () => text(body) }));
+    renderPage();
+    await waitFor(() => expect(platform.paths()).toEqual(expect.arrayContaining(ACCOUNT_CALLS)));
+    await platform.answersRead();
+    await act(() => new Promise((done) => setTimeout(done, 0)));
+    const account = screen.getByRole("region", { name: "账户" });
+    const tile = (label: string) => within(account).getByText(label).nextElementSibling?.textContent;
+    expect(["账户余额", "免费生成", "月卡", "点数有效期"].map(tile)).toEqual(tiles);
+    expect(within(account).queryByText("月卡会员") !== null).toBe(vip);
+    expect(within(account).queryByText("微信已绑定") !== null).toBe(wechat);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("shows the lists' fields that cannot be read as dashes or nothing", async () => {
+    await loggedInAs();
+    const bill = '{"type":"consume","created_at":"2026-02-04T11:21:31+08:00","remark":"生成"';
+    const invoice =
+      '{"title":"个人","created_at":"2026-03-01T08:05:09+08:00","email":"a@b.cn","status":"pending"';
+    const platform = stubFetch(
+      routes({
+        "GET /api/user/transactions": () =>
+          text(
+            `{"items":[${bill},"amount":1e999},${bill},"amount":"-10"},null,"x",` +
+              `{"type":{"k":1},"remark":{"k":2},"created_at":7,"amount":-3},${bill},"amount":-10}]}`,
+          ),
+        "GET /api/user/invoices": () =>
+          text(
+            `{"items":[${invoice},"amount_fen":1e999},${invoice},"amount_fen":"500","title":{},"status":[1]}]}`,
+          ),
+      }),
+    );
+    renderPage();
+    await waitFor(() => expect(platform.paths()).toEqual(expect.arrayContaining(ACCOUNT_CALLS)));
+    await platform.answersRead();
+    await act(() => new Promise((done) => setTimeout(done, 0)));
+    const rows = (name: string) =>
+      within(screen.getByRole("region", { name }))
+        .getAllByRole("listitem")
+        .map((row) => row.textContent);
+    expect(rows("账单明细")).toEqual([
+      "消费2026-02-04 11:21生成—",
+      "消费2026-02-04 11:21生成—",
+      "—-3",
+      "消费2026-02-04 11:21生成-10",
+    ]);
+    expect(rows("发票记录")).toEqual([
+      "个人（¥—）2026-03-01 08:05 → a@b.cn待处理",
+      "（¥—）2026-03-01 08:05 → a@b.cn—",
+    ]);
   });
 
   it.each([["1381234567"], ["23812345678"], ["+8613812345"]])(

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   avatarLetters,
   billAmount,
-  freeGenerationsLeft,
   isMobilePhone,
   maskPhone,
   timeOf,
@@ -10,6 +9,7 @@ import {
   yuanOf,
 } from "../profileFormat";
 import { exportFileName } from "../downloadJson";
+import { freeGenerationsLeft } from "@/shared/account";
 
 describe("account centre formats", () => {
   it.each([
