@@ -67,7 +67,7 @@ class Layer:
 # machine's load 30 to 57 on 8 cores): a layer's silence 247 s (the browser shards, their slowest
 # case; a sanitizer build step 138 s, lint 127 s, clang-tidy 94 s), a browser case 247 s, an
 # end-to-end case 188 s, a script case 119 s, an interface unit 22 s, a stand-in case 18 s, a unit
-# 15 s; a layer 32 min (the sanitizer build; the end-to-end cases ran past 36 min).
+# 15 s; a layer 44 min (the end-to-end cases; a browser shard 37 min, the sanitizer build 32 min).
 LAYER_CAP = 3600
 # Below 10 minutes: an interface unit in an endless synchronous loop is stopped only by its
 # layer's silence (Vitest cannot stop it). Above every case's own limit, which names it first.
