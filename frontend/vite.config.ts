@@ -24,7 +24,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     globals: false,
-    setupFiles: ["./src/test/setup.ts"],
+    // The worker's own line as each case starts and ends, for the test runner.
+    setupFiles: ["./tools/reporters/vitestWorker.ts", "./src/test/setup.ts"],
     include: ["src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
     // Lazily loaded pages and the CodeMirror chunk take seconds to import on a busy two-core machine;

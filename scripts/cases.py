@@ -5,6 +5,7 @@ Two forms are read:
 - "cases": the lines our own reporters write (the Playwright and Vitest reporters under
   frontend/tools, the pytest plugin scripts/pytest_cases.py):
       case start: NAME
+      case end: NAME          (no longer running; its verdict follows)
       case ok: NAME (1.2 s)
       case FAILED: NAME (1.2 s)
           the message, indented four spaces
@@ -46,9 +47,11 @@ class Case:
 
 
 # pytest's progress letters (".", "F", "R" …) may stand in front of a case line on the same line.
-_CASE = re.compile(r"^[.FEsxXR]*case (start|ok|FAILED|skipped): (.*?)(?: \([\d.]+ m?s\))?$")
+_CASE = re.compile(r"^[.FEsxXR]*case (start|end|ok|FAILED|skipped): (.*?)(?: \([\d.]+ m?s\))?$")
 _START = re.compile(r"^\s*Start\s+\d+: (\S.*?)\s*$")
-_RESULT = re.compile(r"^\s*(?:\d+/\d+ )?Test\s+#\d+: (\S+) \.*\s*(\*\*\*)?(\w+)")
+# CTest pads a name with a space and dots to the longest name's width; a name may hold spaces and
+# dots itself, so the name runs up to the last " ..." of the line.
+_RESULT = re.compile(r"^\s*(?:\d+/\d+ )?Test\s+#\d+: (\S.*) \.{3,}\s*(\*\*\*)?(Not Run|\w+)")
 
 
 def _cases_form(lines):
@@ -58,15 +61,17 @@ def _cases_form(lines):
         if current is not None and line.startswith("    "):
             current.append(line[4:])
             continue
-        current = None
         match = _CASE.match(line)
+        what, name = match.groups() if match else ("", "")
+        # Another worker's start or end may come between a failure's line and its message.
+        if what not in ("start", "end"):
+            current = None
         if not match:
             continue
-        what, name = match.groups()
         case = cases.setdefault(name, Case(name))
         if what == "start":
             case.running = True
-        elif what == "skipped":
+        elif what in ("end", "skipped"):
             case.running = False
         else:
             case.running = False
@@ -116,9 +121,9 @@ def _condense(lines: list[str], most=12) -> str:
     if lines and re.match(r"^\(\w[\w ]*\)$", lines[0]):
         rest = _condense(lines[1:], most) if lines[1:] else ""
         return f"{lines[0]} {rest}".strip()
-    # pytest's summary line with its message; else its E lines (the summary cuts a long name's
-    # message off); else the summary line alone; else GoogleTest's failure lines.
-    for pattern in (r"^FAILED \S+ - ", r"^E\s", r"^(ERROR|FAILED) \S+", r"(Failure|error:|Expected|Which is|Value of|Actual)"):
+    # pytest's summary line with its message, unless it cut the message off ("- F..." after a long
+    # name); else its E lines; else the summary line alone; else GoogleTest's failure lines.
+    for pattern in (r"^FAILED \S+ - .*(?<!\.\.\.)$", r"^E\s", r"^(ERROR|FAILED) \S+", r"(Failure|error:|Expected|Which is|Value of|Actual)"):
         picked = [line for line in lines if re.search(pattern, line)]
         if picked:
             return "\n".join(picked[:most])

@@ -27,10 +27,9 @@ configure_and_build() {
 
 run_units() {
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  # The GTK layer's units need WebKit and are not part of this build.
-  # A case's limit catches a hang; the runner sets it for the machine (scripts/layers.py).
-  ctest --test-dir "$build" -L unit -E '^orvane_app_tests' --output-on-failure -j 2 \
-    --timeout "${ORVANE_UNIT_TIMEOUT:-600}"
+  # The GTK layer's units need WebKit and are not part of this build. Each case's limit is its
+  # TIMEOUT property (shell/CMakeLists.txt).
+  ctest --test-dir "$build" -L unit -E '^orvane_app_tests' --output-on-failure -j 2
 }
 
 case $what in

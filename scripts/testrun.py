@@ -7,8 +7,9 @@ its time and what ran beside it, lists every case that failed once and passed on
 and the exit status is non-zero when any layer failed.
 
 A layer is stopped as hung when it writes nothing for its `silence` limit, or when it runs past its
-`timeout`; both grow with the machine's time scale (scripts/machine.py), so a slow machine that
-makes progress is never cut short.
+`timeout`; both grow with the machine's time scale (scripts/machine.py) up to their caps
+(scripts/layers.py), which lie well above what the slowest machine needs. The summary gives each
+layer's longest silence.
 
   scripts/testrun.py [--list] [--only NAME ...] [--log-dir DIR] [--layers FILE]
 
@@ -50,9 +51,11 @@ class Run:
     skipped: str = ""
     cpu: float = 0.0
     beside: set[str] = field(default_factory=set)
-    # When its log last grew, and to what size.
+    # When its log last grew, and to what size; its longest silence so far (the figure its
+    # silence limit is chosen from).
     heard: float = 0.0
     size: int = 0
+    quiet: float = 0.0
     # Processes of the layer that left its session (a browser does), noted when it is stopped.
     members: set[int] = field(default_factory=set)
     found: dict[str, cases.Case] = field(default_factory=dict)
@@ -170,6 +173,8 @@ class Runner:
     def finish(self, run, status):
         run.status = status
         run.end = self.now()
+        self.listen(run, run.end)
+        run.quiet = max(run.quiet, run.end - run.heard)
         # Read once: printed, searched for its cases, and its last lines for a stopped layer.
         text = cases.plain(run.log.read_text(errors="replace"))
         if run.layer.cases:
@@ -181,7 +186,7 @@ class Runner:
         else:
             verdict = f"FAIL (exit {status})"
         out = sys.stdout
-        out.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s ===\n")
+        out.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s (silent at most {run.quiet:.0f} s) ===\n")
         out.write(text)
         if run.stopped:
             out.write(f"--- {run.layer.name} was stopped: {run.stopped}\n")
@@ -237,15 +242,20 @@ class Runner:
             code = run.proc.returncode
             self.finish(run, code if code >= 0 else 128 - code)
 
-    def watch(self, run):
-        """Stops a layer that has gone silent or run past its limit."""
-        now = self.now()
+    def listen(self, run, now):
+        """Notes when the layer's log last grew."""
         try:
             size = run.log.stat().st_size
         except OSError:
             size = run.size
         if size != run.size:
+            run.quiet = max(run.quiet, now - run.heard)
             run.size, run.heard = size, now
+
+    def watch(self, run):
+        """Stops a layer that has gone silent or run past its limit."""
+        now = self.now()
+        self.listen(run, now)
         if run.stopped:
             if now >= run.kill_at:
                 signal_all(run, signal.SIGKILL)
@@ -307,8 +317,9 @@ class Runner:
                 continue
             beside = ", ".join(sorted(run.beside)) or "-"
             stopped = f"  {run.stopped}" if run.stopped else ""
-            print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  cpu {run.cpu:5.0f} s{stopped}  "
-                  f"(from {run.start:4.0f} s to {run.end:4.0f} s; beside: {beside})")
+            print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  cpu {run.cpu:5.0f} s  "
+                  f"silent at most {run.quiet:4.0f} s{stopped}  (from {run.start:4.0f} s to {run.end:4.0f} s; "
+                  f"beside: {beside})")
             if not run.ok:
                 for case in (c for c in run.found.values() if c.failed):
                     print(f"        failed: {case.name}: {first_line(case.attempts[-1])}")

@@ -1,5 +1,6 @@
 import type { Page } from "@playwright/test";
 import { expect, test, type PlatformControl, TINY_PNG } from "../fixtures";
+import { scaled } from "../fixtures/timeScale";
 
 const OPERATOR = "13800000000";
 
@@ -22,7 +23,9 @@ test("an operator renames a tool, gives it an uploaded picture, drags its card a
   browser,
   baseURL,
 }) => {
-  test.slow(); // the whole road: login, upload, drag, publish and a second browser context
+  // The whole road: login, upload, drag, publish and a second browser context (thrice a case's
+  // limit, within the cap).
+  test.setTimeout(scaled(360_000));
   await openConsole(page);
   await accountStrip.logInWithSms(OPERATOR);
 

@@ -1,19 +1,15 @@
 import path from "node:path";
 import type { Reporter, TestCase, TestModule } from "vitest/node";
 import type { SerializedError, UserConsoleLog } from "vitest";
-import { caseFailed, casePassed, caseSkipped, caseStarted, ownFrames, plain, totals } from "./caseLines";
+import { caseFailed, casePassed, caseSkipped, ownFrames, plain, totals } from "./caseLines";
 
-/** Vitest's cases in the runner's line form. */
+/** Vitest's cases in the runner's line form; each case's start is written by its worker (vitestWorker.ts). */
 export default class CaseLines implements Reporter {
   private readonly started = Date.now();
   private readonly counts = { passed: 0, failed: 0, skipped: 0 };
 
   private name(test: TestCase) {
     return `${path.relative(process.cwd(), test.module.moduleId)} › ${test.fullName}`;
-  }
-
-  onTestCaseReady(test: TestCase) {
-    caseStarted(this.name(test));
   }
 
   onTestCaseResult(test: TestCase) {

@@ -34,6 +34,14 @@ STOPPED = "[plo] 已停止后端"
 # A wait's limit catches a hang, not slowness: the test runner stretches it on a small or busy
 # machine (scripts/machine.py); the WebDriver client reads the same scale.
 TIME_SCALE = webdriver.TIME_SCALE
+# A case's own limit: a hung case fails with its stack, and its fixtures end what it started.
+# Below CTest's TIMEOUT of the case (shell/tests/e2e/CMakeLists.txt), which is the last resort.
+CASE_LIMIT = min(300 * TIME_SCALE, 360)
+
+
+def pytest_collection_modifyitems(items):
+    for item in items:
+        item.add_marker(pytest.mark.timeout(CASE_LIMIT))
 
 
 def wait_until(predicate, timeout, what, interval=0.05):

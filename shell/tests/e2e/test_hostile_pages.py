@@ -85,13 +85,15 @@ def test_a_hostile_assistant_message_stays_text_and_a_miniature_reaches_no_stora
     queue(single_option(PROBE, send({"type": "assistant", "variantIndex": 0, "eventId": "a1", "value": HOSTILE})))
     generate_from_text(session, "hostile")
     wait_phase(session, "CODE_READY")
-    wait_until(lambda: "Hello <script>" in (session.execute(f"return document.querySelector('{TIMELINE}')?.innerText")
-                                            or ""), 15, "the assistant message")
-    assert '<img src="x" onerror=' in session.execute(f"return document.querySelector('{TIMELINE}').innerText")
+    # Until the Markdown renderer's chunk has arrived the message shows as written, with no link yet:
+    # the link is the sign of the rendered message.
+    link = f"[...document.querySelectorAll('{TIMELINE} a')].find(a => a.textContent === 'click')"
+    wait_until(lambda: session.execute(f"return !!{link}"), 15, "the assistant message, rendered")
+    text = session.execute(f"return document.querySelector('{TIMELINE}').innerText")
+    assert "Hello <script>" in text and '<img src="x" onerror=' in text
     assert session.execute(f"return document.querySelectorAll('{TIMELINE} script, {TIMELINE} iframe').length") == 0
     assert session.execute(f"return [...document.querySelectorAll('{TIMELINE} img')].filter(i => i.getAttribute('src'))"
                            ".length") == 0
-    link = f"[...document.querySelectorAll('{TIMELINE} a')].find(a => a.textContent === 'click')"
     assert session.execute(f"return {link}.getAttribute('href')") == ""
     session.execute(f"{link}.setAttribute('data-e2e', 'link')")
     real_click(session, "[data-e2e=link]")
