@@ -12,10 +12,11 @@ export const TIME_SCALE = Math.max(1, Number(process.env.ORVANE_TIME_SCALE) || 1
 
 /**
  * A batch's deadline, counted from when its module has loaded (loading has one of its own, as
- * long), and the case's limit beyond both, so that the deadlines speak first.
+ * long), and the case's limit beyond both, so that the deadlines speak first. Both grow with the
+ * scale up to the runner's cap for an interface unit (300 s), so a hang ends inside CI's budget.
  */
-export const BATCH_LIMIT_MS = 30_000 * TIME_SCALE;
-export const CASE_LIMIT_MS = 70_000 * TIME_SCALE;
+export const BATCH_LIMIT_MS = Math.min(30_000 * TIME_SCALE, 140_000);
+export const CASE_LIMIT_MS = Math.min(70_000 * TIME_SCALE, 300_000);
 
 /** What a batch module exports: a function of its arguments that calls `at` before each input. */
 export type Batch<A, R> = (args: A, at: (index: number) => void) => R | Promise<R>;

@@ -278,7 +278,7 @@ beforeAll(() => {
   made.set("plain", ffmpeg("plain"));
   made.set("faststart", ffmpeg("faststart", "-movflags", "faststart"));
   made.set("moov first", ffmpeg("moov-first", "-movflags", "frag_keyframe"));
-}, 60_000);
+}, CASE_LIMIT_MS);
 
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
@@ -292,26 +292,30 @@ function headerSeconds(bytes: Uint8Array): number {
 }
 
 // The repair is tested against the recorder's fixture: it must still show every fault it is for.
-it("finds the recorder's fixture broken as it comes: two ftyp, a doubled moof, decode errors, a duration of 0", () => {
-  const input = LAYOUTS[0].input();
-  const types = list(input).map((b) => b.type);
-  expect(types.filter((t) => t === "ftyp")).toHaveLength(2);
-  const moofs = list(input).filter((b) => b.type === "moof");
-  const doubled = moofs.some(
-    (b, i) =>
-      i > 0 &&
-      Buffer.from(input.subarray(b.start, b.end)).equals(
-        input.subarray(moofs[i - 1].start, moofs[i - 1].end),
-      ),
-  );
-  expect(doubled).toBe(true);
-  expect(decodeErrors(input)).toMatch(/NAL|Invalid data/);
-  expect(headerSeconds(input)).toBe(0);
-  expect(headerSeconds(repairMp4(input).bytes)).toBeGreaterThan(SECONDS - 0.25);
-}, 60_000);
+it(
+  "finds the recorder's fixture broken as it comes: two ftyp, a doubled moof, decode errors, a duration of 0",
+  () => {
+    const input = LAYOUTS[0].input();
+    const types = list(input).map((b) => b.type);
+    expect(types.filter((t) => t === "ftyp")).toHaveLength(2);
+    const moofs = list(input).filter((b) => b.type === "moof");
+    const doubled = moofs.some(
+      (b, i) =>
+        i > 0 &&
+        Buffer.from(input.subarray(b.start, b.end)).equals(
+          input.subarray(moofs[i - 1].start, moofs[i - 1].end),
+        ),
+    );
+    expect(doubled).toBe(true);
+    expect(decodeErrors(input)).toMatch(/NAL|Invalid data/);
+    expect(headerSeconds(input)).toBe(0);
+    expect(headerSeconds(repairMp4(input).bytes)).toBeGreaterThan(SECONDS - 0.25);
+  },
+  CASE_LIMIT_MS,
+);
 
 // ffmpeg decodes every frame: give it time on a busy machine.
-describe.each(LAYOUTS)("an MP4 $name, repaired", { timeout: 60_000 }, (layout) => {
+describe.each(LAYOUTS)("an MP4 $name, repaired", { timeout: CASE_LIMIT_MS }, (layout) => {
   it("decodes and seeks with every frame once, no errors and its length", () => {
     const input = layout.input();
     const { bytes, duration } = repairMp4(input);

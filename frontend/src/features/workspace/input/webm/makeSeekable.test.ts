@@ -143,12 +143,12 @@ beforeAll(() => {
   dir = mkdtempSync(join(tmpdir(), "webm-"));
   for (const name of Object.keys(FIXTURES) as Array<keyof typeof FIXTURES>)
     inputs.set(name, makeFixture(name));
-}, 60_000);
+}, CASE_LIMIT_MS);
 
 afterAll(() => rmSync(dir, { recursive: true, force: true }));
 
 // ffprobe decodes every frame: give it time on a busy machine.
-describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", { timeout: 60_000 }, (name) => {
+describe.each(Object.keys(FIXTURES))("a recording (%s) made seekable", { timeout: CASE_LIMIT_MS }, (name) => {
   const input = () => inputs.get(name)!;
 
   it("gets a duration within one frame of its true length, and still decodes every frame", () => {
@@ -391,7 +391,7 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
 // Recordings the project did not write: ffmpeg's own files (written to a file: Duration, SeekHead,
 // Cues behind the clusters; piped: none of these), and Chromium's recorder (recorded once, with
 // a timeslice and without; the latter ends in Cues).
-describe("recordings made outside the project, made seekable", { timeout: 60_000 }, () => {
+describe("recordings made outside the project, made seekable", { timeout: CASE_LIMIT_MS }, () => {
   const RECORDINGS = join(__dirname, "..", "__tests__", "recordings");
   const outside = new Map<string, Uint8Array>();
   const FFMPEG = [
@@ -411,7 +411,7 @@ describe("recordings made outside the project, made seekable", { timeout: 60_000
       ["Chromium, without a timeslice", "chromium-webm-whole.webm"],
     ])
       outside.set(name, new Uint8Array(readFileSync(join(RECORDINGS, file))));
-  }, 60_000);
+  }, CASE_LIMIT_MS);
 
   const cuesOf = (bytes: Uint8Array, cues: Element) =>
     children(bytes, cues.dataStart, cues.end).map((point) => {
