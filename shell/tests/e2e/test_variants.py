@@ -53,7 +53,10 @@ def test_a_failed_option_says_why_and_its_retry_replays_the_versions_request(she
     queue_preset("two-options")
     generate_from_text(session, "fails once")
     wait_phase(session, "CODE_READY")
-    session.execute(f"[...document.querySelectorAll('{STRIP} button')][1].click()")
+    # The strip is drawn after the phase changes: click its second option once it is there.
+    second = f"[...document.querySelectorAll('{STRIP} button')][1]"
+    wait_until(lambda: session.execute(f"return !!{second}"), 10, "the second option's tile")
+    session.execute(f"{second}.click()")
     failure = "return [...document.querySelectorAll('[role=alert]')].map(a => a.textContent)" \
               ".find(t => t.includes('此选项生成失败，原因：'))"
     shown = wait_until(lambda: session.execute(failure), 10, "the option's failure")
