@@ -188,9 +188,10 @@ TEST(NewWindow, every_web_address_a_browsers_parser_writes_opens_unless_it_carri
             continue;
         }
         EXPECT_EQ(handed, plainly_written(href)) << href;
-        if (handed)
+        if (handed) {
             EXPECT_EQ(address_for_browser(*handed, Requester::LocalTopFrame, Activation::User), handed)
                 << "the handed form is not stable: " << href;
+        }
     }
     std::cout << addresses.size() << " distinct web addresses, " << count[Verdict::Opens]
               << " to open: " << opened << " opened; refused as meant: " << count[Verdict::UserInfo]
