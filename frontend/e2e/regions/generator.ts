@@ -104,7 +104,36 @@ export class GeneratorRegion {
     return this.page.getByText(/Error generating code/);
   }
 
+  /**
+   * Notes from now on every text the page adds, so that a toast that came and went while a long
+   * step ran (on a busy machine a step can outlast a toast's few seconds) still counts as seen.
+   */
+  async noteShownTexts(): Promise<void> {
+    await this.page.evaluate(() => {
+      const page = window as unknown as { __e2eShown?: string[] };
+      if (page.__e2eShown) return;
+      const shown: string[] = (page.__e2eShown = []);
+      new MutationObserver((records) => {
+        for (const record of records)
+          for (const node of record.addedNodes) if (node.textContent) shown.push(node.textContent);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+  }
+
+  /** The cancel toast, shown now or, after `noteShownTexts`, at any time since. */
   async expectCancelled(): Promise<void> {
-    await expect(this.page.getByText("Code generation cancelled")).toBeVisible();
+    const text = "Code generation cancelled";
+    await expect
+      .poll(() =>
+        this.page.evaluate(
+          (wanted) =>
+            document.body.innerText.includes(wanted) ||
+            ((window as unknown as { __e2eShown?: string[] }).__e2eShown ?? []).some((t) =>
+              t.includes(wanted),
+            ),
+          text,
+        ),
+      )
+      .toBe(true);
   }
 }

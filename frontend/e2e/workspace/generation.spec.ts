@@ -61,9 +61,10 @@ test("新建 during a generation and a second create leave the new one intact", 
   await generator.generateFromText("The first page");
   await expect(await generator.code(1)).not.toBeEmpty();
 
+  // The toast of the first session's close goes after a few seconds, maybe before the second
+  // create has been started: noted as it comes.
+  await generator.noteShownTexts();
   await generator.generateFromText("The second page");
-
-  // The toast of the first session's close goes after a few seconds: seen before the new one ends.
   await generator.expectCancelled();
   await expect(generator.phase()).toHaveAttribute("data-app-state", "CODE_READY");
   for (const n of [1, 2]) {
