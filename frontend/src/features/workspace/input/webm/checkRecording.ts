@@ -1,4 +1,4 @@
-import { children, fail, ID, MASTERS, readElement, readUintOr, type Element } from "./ebml";
+import { children, fail, ID, MASTERS, childUint, readElement, readUintOr, type Element } from "./ebml";
 
 /**
  * What a player needs of a rewritten recording before it is handed on: every size inside its
@@ -22,14 +22,8 @@ export function checkRecording(bytes: Uint8Array): void {
   for (const seekHead of kids.filter((k) => k.id === ID.SeekHead))
     for (const seek of children(bytes, seekHead.dataStart, seekHead.end)) {
       const fields = children(bytes, seek.dataStart, seek.end);
-      const id = readUintOr(
-        bytes,
-        fields.find((f) => f.id === ID.SeekID),
-      );
-      const position = readUintOr(
-        bytes,
-        fields.find((f) => f.id === ID.SeekPosition),
-      );
+      const id = childUint(bytes, fields, ID.SeekID);
+      const position = childUint(bytes, fields, ID.SeekPosition);
       if (id === undefined || !pointsAt(position, id)) fail("a SeekHead entry points at nothing it names");
     }
   for (const cues of kids.filter((k) => k.id === ID.Cues))
@@ -53,14 +47,8 @@ export function usableTracks(bytes: Uint8Array, tracks: Element): number {
   for (const entry of children(bytes, tracks.dataStart, tracks.end)) {
     if (entry.id !== ID.TrackEntry) continue;
     const fields = children(bytes, entry.dataStart, entry.end);
-    const number = readUintOr(
-      bytes,
-      fields.find((f) => f.id === ID.TrackNumber),
-    );
-    const type = readUintOr(
-      bytes,
-      fields.find((f) => f.id === ID.TrackType),
-    );
+    const number = childUint(bytes, fields, ID.TrackNumber);
+    const type = childUint(bytes, fields, ID.TrackType);
     const codec = fields.find((f) => f.id === ID.CodecID);
     const name =
       codec && codec.end - codec.dataStart <= 64

@@ -213,6 +213,14 @@ export function readUintOr(bytes: Uint8Array, element: Element | undefined): num
   return value > Number.MAX_SAFE_INTEGER ? undefined : value;
 }
 
+/** The unsigned value of the first of `fields` with the ID `id`, as `readUintOr` reads it. */
+export function childUint(bytes: Uint8Array, fields: readonly Element[], id: number): number | undefined {
+  return readUintOr(
+    bytes,
+    fields.find((f) => f.id === id),
+  );
+}
+
 /**
  * A Block's or SimpleBlock's track number, timecode relative to its cluster, how many frames it
  * laces together, and (SimpleBlock only) its keyframe flag; a Block's keyframe-ness is decided by

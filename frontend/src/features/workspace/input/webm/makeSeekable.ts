@@ -9,7 +9,7 @@ import {
   readBlockHeader,
   readElement,
   readUint,
-  readUintOr,
+  childUint,
   uintElement,
   UNKNOWN_SIZE,
   voidHeader,
@@ -189,14 +189,8 @@ function sought(
   for (let i = 0; i < heads.length && i < MAX_SEEK_HEADS; i++) {
     for (const seek of children(bytes, heads[i].dataStart, heads[i].end)) {
       const fields = children(bytes, seek.dataStart, seek.end);
-      const target = readUintOr(
-        bytes,
-        fields.find((f) => f.id === ID.SeekID),
-      );
-      const position = readUintOr(
-        bytes,
-        fields.find((f) => f.id === ID.SeekPosition),
-      );
+      const target = childUint(bytes, fields, ID.SeekID);
+      const position = childUint(bytes, fields, ID.SeekPosition);
       if (position === undefined || (target !== id && target !== ID.SeekHead)) continue;
       const at = segment.dataStart + position;
       const found = at < segment.end ? readElement(bytes, at, segment.end) : null;
@@ -240,10 +234,7 @@ function encodeTracks(bytes: Uint8Array, tracks: Element, laced: ReadonlySet<num
       continue;
     }
     const fields = children(bytes, child.dataStart, child.end);
-    const number = readUintOr(
-      bytes,
-      fields.find((f) => f.id === ID.TrackNumber),
-    );
+    const number = childUint(bytes, fields, ID.TrackNumber);
     const keep = number !== undefined && laced.has(number);
     const kept = fields
       .filter((f) => keep || f.id !== ID.DefaultDuration)
@@ -295,10 +286,7 @@ function readTimeline(
         const block = fields.find((e) => e.id === ID.Block);
         // A Block is a keyframe when its group refers to no other block.
         const keyframe = !fields.some((e) => e.id === ID.ReferenceBlock);
-        const duration = readUintOr(
-          bytes,
-          fields.find((e) => e.id === ID.BlockDuration),
-        );
+        const duration = childUint(bytes, fields, ID.BlockDuration);
         if (block) pushBlock(bytes, block, blocks, keyframe, duration);
       }
     }
