@@ -121,23 +121,31 @@ def read_screen(session, minimum=3, keep=None, within=None):
     return reading
 
 
-@pytest.mark.parametrize("theme", ["light", "dark"])
-def test_the_chosen_theme_shows_on_the_generator_and_settings_and_every_text_is_readable(running_backend, shells,
-                                                                                        theme):
-    # The backend listens before the program starts: one that a busy machine starts late would
-    # leave a failure toast, caught mid-animation, on the screen being read.
+def generator_in_theme(shells, theme, desktop_dark):
+    """Starts the program with the app theme stored, the desktop preferring dark if asked, and
+    opens the generator with the terms accepted."""
     shell = shells()
     session = shell.connect()
     wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
                "the interface to mount")
     session.execute("localStorage.setItem('app-theme', JSON.stringify(arguments[0]))", theme)
-    if theme == "light":
-        # The opposite preference, so a page that follows the desktop instead of the choice shows.
+    if desktop_dark:
         os.kill(shell.proc.pid, signal.SIGUSR1)
         wait_until(lambda: session.execute("return matchMedia('(prefers-color-scheme: dark)').matches"), 10,
                    "the desktop to prefer dark")
     open_generator(session)
     accept_terms(session)
+    return session
+
+
+@pytest.mark.parametrize("theme", ["light", "dark"])
+def test_the_chosen_theme_shows_on_the_generator_and_settings_and_every_text_is_readable(running_backend, shells,
+                                                                                        theme):
+    # The backend listens before the program starts: one that a busy machine starts late would
+    # leave a failure toast, caught mid-animation, on the screen being read.
+    # With "light", the opposite preference, so a page that follows the desktop instead of the
+    # choice shows.
+    session = generator_in_theme(shells, theme, desktop_dark=theme == "light")
 
     for where in ("generator", "settings"):
         if where == "settings":
@@ -151,17 +159,7 @@ def test_the_chosen_theme_shows_on_the_generator_and_settings_and_every_text_is_
 @pytest.mark.parametrize("theme", ["dark", "system"])
 def test_the_homes_login_dialog_after_a_dark_generator_is_light_and_shows_what_is_typed(running_backend, shells,
                                                                                        tmp_path, theme):
-    shell = shells()
-    session = shell.connect()
-    wait_until(lambda: session.execute("return document.getElementById('root')?.childElementCount > 0"), 60,
-               "the interface to mount")
-    session.execute("localStorage.setItem('app-theme', JSON.stringify(arguments[0]))", theme)
-    if theme == "system":
-        os.kill(shell.proc.pid, signal.SIGUSR1)
-        wait_until(lambda: session.execute("return matchMedia('(prefers-color-scheme: dark)').matches"), 10,
-                   "the desktop to prefer dark")
-    open_generator(session)
-    accept_terms(session)
+    session = generator_in_theme(shells, theme, desktop_dark=theme == "system")
     wait_until(lambda: session.execute("return document.documentElement.classList.contains('dark')"), 10,
                "the dark generator")
 
