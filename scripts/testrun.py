@@ -4,7 +4,7 @@ and no display. Each layer's output goes to a file of its own and is printed who
 ends, so the log never interleaves two layers. While layers run, a progress line names them every
 20 s. Every layer runs even when another failed; the summary at the end gives each layer's result,
 its time and what ran beside it, lists every case that failed once and passed on its second run,
-and the exit status is non-zero when any layer failed.
+ends with why each failed layer failed, and the exit status is non-zero when any layer failed.
 
 A layer is stopped as hung when it writes nothing for its `silence` limit, or when it runs past its
 `timeout`; both grow with the machine's time scale (scripts/machine.py) up to their caps
@@ -20,6 +20,7 @@ import argparse
 import ctypes
 import importlib.util
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -59,6 +60,8 @@ class Run:
     # Processes of the layer that left its session (a browser does), noted when it is stopped.
     members: set[int] = field(default_factory=set)
     found: dict[str, cases.Case] = field(default_factory=dict)
+    # For a failed layer: what its log says of why, repeated at the very end of the run.
+    why: list[str] = field(default_factory=list)
 
     @property
     def done(self):
@@ -202,6 +205,8 @@ class Runner:
                 out.write(f"  {case.name}\n" + indent(case.attempts[-1], 6))
         out.write(f"=== end of {run.layer.name} (log: {run.log}) ===\n\n")
         out.flush()
+        if not run.ok:
+            run.why = reasons(run, verdict, text, failed)
 
     def owner(self, pid):
         for run in self.runs.values():
@@ -320,9 +325,6 @@ class Runner:
             print(f"{verdict}  {run.layer.name:<{width}}  {run.end - run.start:5.0f} s  cpu {run.cpu:5.0f} s  "
                   f"silent at most {run.quiet:4.0f} s{stopped}  (from {run.start:4.0f} s to {run.end:4.0f} s; "
                   f"beside: {beside})")
-            if not run.ok:
-                for case in (c for c in run.found.values() if c.failed):
-                    print(f"        failed: {case.name}: {first_line(case.attempts[-1])}")
         failed = [r.layer.name for r in self.runs.values() if not r.ok]
         print(f"layers: {len(self.runs) - len(failed)} passed, {len(failed)} failed"
               + (f" ({', '.join(failed)})" if failed else ""))
@@ -333,7 +335,30 @@ class Runner:
             for run, case in flaky:
                 print(f"  {run.layer.name} › {case.name}\n" + indent(case.first_failure, 6))
         print(f"{len(flaky)} case(s) passed only on their second run")
+        # Last, where a log cut to its end still shows it: why each failed layer failed.
+        for run in (r for r in self.runs.values() if not r.ok):
+            print(f"why {run.layer.name} failed:")
+            for line in run.why or [run.skipped]:
+                print(f"    {line}")
         return 1 if failed else 0
+
+
+# Lines a run prints for trouble that belongs to no case (Vitest's unhandled errors among them).
+TROUBLE = re.compile(r"^(error:|Error:|Unhandled|.*\bERR!|.*Traceback)")
+
+
+def reasons(run, verdict, text, failed):
+    """A few lines on why a layer failed: its failed cases, the case it was stopped in, else the
+    lines of its log that speak of trouble, else its last lines."""
+    lines = [verdict]
+    running = [c.name for c in run.found.values() if c.running]
+    if run.stopped and running:
+        lines.append(f"running when it was stopped: {', '.join(running)}")
+    lines += [f"failed: {case.name}: {first_line(case.attempts[-1])}" for case in failed]
+    if len(lines) == 1:
+        trouble = [line for line in cases.plain(text).splitlines() if TROUBLE.match(line)]
+        lines += trouble[:8] or cases.last_lines(text)
+    return lines
 
 
 def indent(text, by):

@@ -34,6 +34,9 @@ def layers():
         Layer("flaky", sh(
             "echo 'case start: d'; echo 'case FAILED: d (0.1 s)'; echo '    d failed the first time';"
             "echo 'case start: d'; echo 'case ok: d (0.1 s)'"), cases="cases"),
+        # Every case passed, yet the run failed: an error that belongs to no case.
+        Layer("unhandled", sh("echo 'case start: e'; echo 'case ok: e (0.1 s)'; echo 'error: Error: boom';"
+                              "echo 'cases: 1 passed'; exit 1"), cases="cases"),
         # A grandchild that its parent never waits for burns a second of processor time (however
         # long that takes on a busy machine), then says so.
         Layer("busy grandchild", sh("bash -c '{python} {tmp}/burn.py & exit 0'; while [ ! -e {tmp}/burnt ]; do sleep 0.1; done")),
@@ -100,15 +103,25 @@ def test_layers_run_side_by_side_and_each_prints_whole(tmp_path):
     assert re.search(r"^ok +slow .*beside: .*fast", summary, re.M), "slow and fast did not run together"
     beside = re.search(r"^ok +port user .*beside: (.*)\)$", summary, re.M).group(1)
     assert "other port user" not in beside, "two layers of one resource ran together"
-    assert "layers: 10 passed, 4 failed (broken, after broken, hangs, goes silent)" in summary
-    assert re.search(r"^        failed: b: AssertionError: b says why$", summary, re.M), summary
+    assert "layers: 10 passed, 5 failed (broken, after broken, hangs, goes silent, unhandled)" in summary
     assert re.search(r"^wall time \d+ s; 4 cores \(JOBS\), time scale 1; load ", summary, re.M), summary
     # The grandchild's second counts to its layer although nobody waited for it.
     cpu = float(re.search(r"^ok +busy grandchild +\d+ s +cpu +(\d+) s", summary, re.M).group(1))
     assert cpu >= 1, summary
     # A flake is seen: by layer and name, with its first failure, and counted on the last line.
     assert "passed only on their second run:\n  flaky › d\n      d failed the first time\n" in summary, summary
-    assert out.rstrip().splitlines()[-1] == "1 case(s) passed only on their second run"
+    # Why each failed layer failed comes last, where a log cut to its end still shows it.
+    why = summary[summary.index("1 case(s) passed only on their second run\n"):].splitlines()[1:]
+    assert why == [
+        "why broken failed:", "    FAIL (exit 3)", "    broken says why",
+        "why after broken failed:", "    not run: broken failed",
+        "why hangs failed:", why[6], "    hangs",
+        "why goes silent failed:", why[9], "    running when it was stopped: c",
+        "    failed: b: AssertionError: b says why",
+        "why unhandled failed:", "    FAIL (exit 1)", "    error: Error: boom",
+    ], why
+    assert re.match(r"^    FAIL: timed out after \d+ s \(its limit\)$", why[6]), why
+    assert re.match(r"^    FAIL: timed out after \d+ s \(nothing written for \d+ s\)$", why[9]), why
 
 
 def test_only_runs_the_named_layers_and_passes_when_they_pass(tmp_path):
