@@ -4,6 +4,7 @@ import { MemoryRouter } from "react-router-dom";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { sendJson } from "@/shared/api/http";
 import { captureConsole } from "@/test/console";
+import { scaled, WAIT } from "@/test/timeScale";
 import { initProtectedStorage } from "@/shared/storage/protectedStorage";
 // As the entry pages do: the owners of secrets register before the storage starts.
 import "./protectedValues";
@@ -21,7 +22,7 @@ const GENERATOR = "/tools/pictoloom";
 
 // No service answers here, so the generator's design-system catalogue fails to load, as it must.
 async function expectCatalogueFailure(errors: ReturnType<typeof captureConsole>) {
-  await vi.waitFor(() => expect(errors.messages()).toEqual(["Failed to load design systems"]));
+  await vi.waitFor(() => expect(errors.messages()).toEqual(["Failed to load design systems"]), WAIT);
 }
 
 function renderAt(path: string) {
@@ -54,19 +55,23 @@ describe("route table", () => {
   ])("%s shows its page", async (path, heading) => {
     const errors = path === GENERATOR ? captureConsole("error") : null;
     renderAt(path);
-    // Pages load lazily; a loaded machine can take more than the default second.
-    expect(await screen.findByRole("heading", { name: heading }, { timeout: 10_000 })).toBeInTheDocument();
+    // Pages load lazily; a loaded machine can take seconds.
+    expect(
+      await screen.findByRole("heading", { name: heading }, { timeout: scaled(20_000) }),
+    ).toBeInTheDocument();
     if (errors) await expectCatalogueFailure(errors);
   });
 
   it("asks the services through the request layer only", async () => {
     const errors = captureConsole("error");
     renderAt(GENERATOR);
-    await screen.findByRole("heading", { name: "欢迎使用Orvane AI 管理" }, { timeout: 10_000 });
-    await vi.waitFor(() =>
-      expect(vi.mocked(sendJson).mock.calls.map(([url]) => url)).toContain(
-        "http://127.0.0.1:7001/api/design-systems",
-      ),
+    await screen.findByRole("heading", { name: "欢迎使用Orvane AI 管理" }, { timeout: scaled(20_000) });
+    await vi.waitFor(
+      () =>
+        expect(vi.mocked(sendJson).mock.calls.map(([url]) => url)).toContain(
+          "http://127.0.0.1:7001/api/design-systems",
+        ),
+      WAIT,
     );
     await expectCatalogueFailure(errors);
   });

@@ -1,4 +1,5 @@
 import { vi } from "vitest";
+import { WAIT } from "./timeScale";
 
 /** A JSON answer; statuses that carry no body get none. */
 export function json(body: unknown, status = 200): Response {
@@ -76,7 +77,7 @@ export function stubFetch(routes: Record<string, Handler | unknown>) {
     answersRead: () =>
       vi.waitFor(() => {
         if (unsettled > 0 || !given.every((r) => r.bodyUsed)) throw new Error("an answer is still unread");
-      }),
+      }, WAIT),
   };
 }
 

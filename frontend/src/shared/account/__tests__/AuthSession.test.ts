@@ -6,6 +6,7 @@ import { getUserStatus } from "../platformApi";
 import { freshProtectedStorage, reloadProtectedStorage } from "./platformFixture";
 import { captureConsole } from "@/test/console";
 import { stubFetch } from "@/test/fetchStub";
+import { WAIT } from "@/test/timeScale";
 
 const TOKEN = "tok-9f8e7d6c5b4a39281706";
 
@@ -129,7 +130,7 @@ describe("AuthSession", () => {
 
       otherPageStored("plo_phone", "13900000002");
       otherPageStored("plo_token", sealed);
-      await vi.waitFor(() => expect(getToken()).toBe("tok-other-page"));
+      await vi.waitFor(() => expect(getToken()).toBe("tok-other-page"), WAIT);
       expect(getPhone()).toBe("13900000002");
       const platform = stubFetch({ "GET /api/user/status": { balance: 1 } });
       await getUserStatus();
@@ -137,7 +138,7 @@ describe("AuthSession", () => {
 
       otherPageStored("plo_phone", null);
       otherPageStored("plo_token", null);
-      await vi.waitFor(() => expect(isLoggedIn()).toBe(false));
+      await vi.waitFor(() => expect(isLoggedIn()).toBe(false), WAIT);
       expect(getPhone()).toBeNull();
       await getUserStatus();
       expect(platform.seen[1].headers).not.toHaveProperty("Authorization");
@@ -146,7 +147,7 @@ describe("AuthSession", () => {
     it("forgets the session when the other page clears the whole storage", async () => {
       await saveSession(TOKEN, "13812345678");
       otherPageStored(null, null);
-      await vi.waitFor(() => expect(isLoggedIn()).toBe(false));
+      await vi.waitFor(() => expect(isLoggedIn()).toBe(false), WAIT);
       expect(getPhone()).toBeNull();
     });
 
@@ -189,12 +190,12 @@ describe("AuthSession", () => {
 
       const slow = slowNextDecryption();
       otherPageStored("plo_token", first);
-      await vi.waitFor(() => expect(slow.started).toBe(true));
+      await vi.waitFor(() => expect(slow.started).toBe(true), WAIT);
       otherPageStored("plo_token", later);
-      await vi.waitFor(() => expect(getToken()).toBe(c.expected));
+      await vi.waitFor(() => expect(getToken()).toBe(c.expected), WAIT);
 
       slow.release();
-      await vi.waitFor(() => expect(slow.finished).toBe(true));
+      await vi.waitFor(() => expect(slow.finished).toBe(true), WAIT);
       // The first event's adoption runs on in microtasks only: one task later it has ended.
       await new Promise((resolve) => setTimeout(resolve, 0));
       expect(getToken()).toBe(c.expected);

@@ -6,6 +6,7 @@ import { LoginModal } from "../LoginModal";
 import { PLATFORM_REQUEST_TIMEOUT_MS, PLATFORM_TIMEOUT_MESSAGE } from "../platformRequest";
 import { freshProtectedStorage } from "./platformFixture";
 import { json, silent, stubFetch } from "@/test/fetchStub";
+import { WAIT } from "@/test/timeScale";
 
 beforeEach(freshProtectedStorage);
 afterEach(() => {
@@ -145,7 +146,7 @@ describe("logging in", () => {
     fireEvent.click(loginButton());
     expect(loginButton()).toHaveTextContent("登录中...");
     expect(loginButton()).toBeDisabled();
-    await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalled(), WAIT);
     expect(platform.seen[0].body).toEqual({ phone: "138", code: " 1234" });
     expect(onLoggedIn).toHaveBeenCalledWith("138");
     expect(onLoggedIn.mock.invocationCallOrder[0]).toBeLessThan(onClose.mock.invocationCallOrder[0]);

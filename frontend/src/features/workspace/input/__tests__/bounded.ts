@@ -1,4 +1,5 @@
 import { Worker } from "node:worker_threads";
+import { scaled } from "@/test/timeScale";
 
 /**
  * Property tests of the container code, run where an endless loop can be stopped: Vitest cannot
@@ -7,16 +8,15 @@ import { Worker } from "node:worker_threads";
  * fails naming the input it was on.
  */
 
-/** The runner's time scale (more on a small or busy machine); 1 when run by hand. */
-export const TIME_SCALE = Math.max(1, Number(process.env.ORVANE_TIME_SCALE) || 1);
-
 /**
  * A batch's deadline, counted from when its module has loaded (loading has one of its own, as
- * long), and the case's limit beyond both, so that the deadlines speak first. Both grow with the
- * scale up to the runner's cap for an interface unit (300 s), so a hang ends inside CI's budget.
+ * long), and the case's limit beyond both, so that the deadlines speak first. A batch took up to
+ * 32 s beside a whole test run on eight cores whose time scale had been read as 1 at a quiet
+ * start, so they start well above that and stop at the runner's cap for an interface unit (300 s),
+ * so that a hang still ends inside CI's budget.
  */
-export const BATCH_LIMIT_MS = Math.min(30_000 * TIME_SCALE, 140_000);
-export const CASE_LIMIT_MS = Math.min(70_000 * TIME_SCALE, 300_000);
+export const BATCH_LIMIT_MS = scaled(120_000, 140_000);
+export const CASE_LIMIT_MS = scaled(280_000, 300_000);
 
 /** What a batch module exports: a function of its arguments that calls `at` before each input. */
 export type Batch<A, R> = (args: A, at: (index: number) => void) => R | Promise<R>;

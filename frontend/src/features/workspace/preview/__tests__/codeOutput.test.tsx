@@ -50,8 +50,7 @@ beforeEach(() => {
   showProject([commit("a", 1, [variant(CODE)])], "a");
 });
 
-// A first editor is slow to make on a loaded machine; this is room, not a speed check.
-describe("the code tab", { timeout: 20_000 }, () => {
+describe("the code tab", () => {
   const openCodeTab = () => {
     render(<PreviewToolbar settings={{ editorTheme: "espresso" }} onOpenVersions={() => {}} />);
     fireEvent.click(screen.getByRole("tab", { name: /代码/ }));

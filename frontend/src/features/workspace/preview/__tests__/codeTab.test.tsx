@@ -4,6 +4,7 @@ import { expect, it } from "vitest";
 import { useAppStore } from "../../stores/appStore";
 import { PreviewToolbar } from "../PreviewToolbar";
 import { commit, showProject, variant } from "./previewFixture";
+import { scaled } from "@/test/timeScale";
 
 // No import of the code view here: its module loads only when the tab wants it.
 it("loads the code view when the code tab is first opened, and keeps its editor, typed text and all, afterwards", async () => {
@@ -12,7 +13,7 @@ it("loads the code view when the code tab is first opened, and keeps its editor,
   fireEvent.click(screen.getByRole("tab", { name: /代码/ }));
   expect(screen.getByRole("status", { name: "加载中" })).toBeInTheDocument();
 
-  const host = await screen.findByTestId("code-editor", {}, { timeout: 15_000 });
+  const host = await screen.findByTestId("code-editor", {}, { timeout: scaled(20_000) });
   // The editor is made in an effect after its host is drawn.
   const made = await waitFor(() => {
     const found = host.querySelector<HTMLElement>(".cm-editor");
