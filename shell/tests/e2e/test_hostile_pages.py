@@ -71,6 +71,25 @@ def in_preview(session, script):
         return None
 
 
+def wait_shown(session, number, what):
+    """Waits for the preview's document of version `number`; a failure says what the frame showed
+    and which version the page gave it, to tell a lost document from a late one."""
+    seen = []
+
+    def shown():
+        try:
+            seen[:] = [in_frame(session, SHOWN)]
+        except WebDriverError as error:
+            seen[:] = [f"unreadable: {error}"]
+        return seen[0] == number
+    try:
+        wait_until(shown, 15, what)
+    except AssertionError as error:
+        given = session.execute("return document.getElementById('preview-desktop')?.srcdoc"
+                                ".match(/data-version=\"(\\d+)\"/)?.[1] ?? null")
+        raise AssertionError(f"{error}; the preview showed {seen[0]!r}, the page had given it version {given!r}")
+
+
 def start(shells):
     session = shells().connect()
     open_generator(session)
@@ -111,7 +130,7 @@ def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new
     queue(single_option(version(PICKABLE, "1")))
     generate_from_text(session, "A page")
     wait_phase(session, "CODE_READY")
-    wait_until(lambda: in_preview(session, SHOWN) == "1", 15, "the page in the preview")
+    wait_shown(session, "1", "the page in the preview")
     # Commands to the preview's helper from the page itself or from a frame inside it are ignored;
     # each sender marks the end of what it sent.
     in_frame(session, MARKS + " postMessage({ __plm: 1, type: 'mode', on: true }, '*');"
@@ -138,7 +157,7 @@ def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new
         request = wait_until(lambda: len(sockets()) > before and sockets()[before]["request"], 15,
                              f"the edit {text!r}")
         wait_phase(session, "CODE_READY")
-        wait_until(lambda: in_preview(session, SHOWN) == number, 15, f"version {number} in the preview")
+        wait_shown(session, number, f"version {number} in the preview")
         return request["prompt"]
 
     unpicked = edit("Make it red", "2")
