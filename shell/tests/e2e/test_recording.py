@@ -123,7 +123,14 @@ def test_a_recording_of_the_screen_reaches_the_create_as_a_video_players_read(sh
     recording.write_bytes(base64.b64decode(shown.split(",", 1)[1]))
 
     duration = float(json.loads(probe(recording, "-show_entries", "format=duration"))["format"]["duration"])
-    assert 1.0 <= duration <= 10.0
+    # On a starved machine WebKit's recorder keeps fewer frames of the two seconds, evenly stamped at
+    # the capture's rate (0.6 s of them seen on two busy cores; 2.1 s on a quiet machine): the length
+    # must be that of its frames (the recorder writes none), however many it kept.
+    times = sorted(float(t) for t in probe(recording, "-select_streams", "v:0", "-show_entries", "packet=pts_time",
+                                          "-of", "csv=p=0").split())
+    assert len(times) >= 6, times
+    step = (times[-1] - times[0]) / (len(times) - 1)
+    assert abs(duration - (times[-1] + step)) <= step and duration <= 10.0, (duration, times)
     (tmp_path.parent / "webkit-recording.mp4").write_bytes(recording.read_bytes())
     assert decode_errors(recording) == ""
     assert decode_errors(recording, "-ss", f"{duration * 0.6:.3f}") == ""
