@@ -11,9 +11,9 @@ import { scaled } from "@/test/timeScale";
 /**
  * A batch's deadline, counted from when its module has loaded (loading has one of its own, as
  * long), and the case's limit beyond both, so that the deadlines speak first. A batch took up to
- * 32 s beside a whole test run on eight cores whose time scale had been read as 1 at a quiet
- * start, so they start well above that and stop at the runner's cap for an interface unit (300 s),
- * so that a hang still ends inside CI's budget.
+ * 32 s beside a whole test run on eight cores, and a run that starts on a quiet machine reads a
+ * time scale near 1, so they start well above that; they stop at the runner's cap for an interface
+ * unit (300 s), so that a hang still ends inside CI's budget.
  */
 export const BATCH_LIMIT_MS = scaled(120_000, 140_000);
 export const CASE_LIMIT_MS = scaled(280_000, 300_000);
