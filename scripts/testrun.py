@@ -191,9 +191,9 @@ class Runner:
         out = sys.stdout
         out.write(f"\n=== {run.layer.name}: {verdict}, {run.end - run.start:.0f} s (silent at most {run.quiet:.0f} s) ===\n")
         out.write(text)
+        running = [c.name for c in run.found.values() if c.running]
         if run.stopped:
             out.write(f"--- {run.layer.name} was stopped: {run.stopped}\n")
-            running = [c.name for c in run.found.values() if c.running]
             if running:
                 out.write(f"--- running when it was stopped: {', '.join(running)}\n")
             elif not run.layer.cases:
@@ -206,7 +206,7 @@ class Runner:
         out.write(f"=== end of {run.layer.name} (log: {run.log}) ===\n\n")
         out.flush()
         if not run.ok:
-            run.why = reasons(run, verdict, text, failed)
+            run.why = reasons(run, verdict, text, failed, running)
 
     def owner(self, pid):
         for run in self.runs.values():
@@ -347,11 +347,10 @@ class Runner:
 TROUBLE = re.compile(r"^(error:|Error:|Unhandled|.*\bERR!|.*Traceback)")
 
 
-def reasons(run, verdict, text, failed):
+def reasons(run, verdict, text, failed, running):
     """A few lines on why a layer failed: its failed cases, the case it was stopped in, else the
     lines of its log that speak of trouble, else its last lines."""
     lines = [verdict]
-    running = [c.name for c in run.found.values() if c.running]
     if run.stopped and running:
         lines.append(f"running when it was stopped: {', '.join(running)}")
     lines += [f"failed: {case.name}: {first_line(case.attempts[-1])}" for case in failed]
