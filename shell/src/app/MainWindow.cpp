@@ -5,6 +5,7 @@
 
 #include "app/LoadReport.h"
 #include "app/WebviewSetup.h"
+#include "lib/SingleInstance.h"
 
 namespace orvane::app {
 
@@ -110,6 +111,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), self->m_notices->widget());
     NoticeBar::attach_to(G_OBJECT(web_view), self->m_notices.get());
     gtk_container_add(GTK_CONTAINER(window), overlay);
+    self->m_process_watch = std::make_unique<WebProcessWatch>(web_view, *self->m_notices, start_uri);
 
     MainWindow* raw = self.get();
     self->m_destroy_handler = g_signal_connect_swapped(
@@ -135,6 +137,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
 }
 
 MainWindow::~MainWindow() {
+    m_process_watch.reset();
     if (m_view) {
         NoticeBar::attach_to(G_OBJECT(m_view.get()), nullptr);
         if (m_close_handler)
@@ -158,10 +161,20 @@ void MainWindow::destroy() {
         gtk_widget_destroy(m_window.get());
 }
 
+void MainWindow::present(const std::string& startup_id) {
+    if (m_destroyed)
+        return;
+    GtkWindow* gtk_window = window();
+    if (!startup_id.empty())
+        gtk_window_set_startup_id(gtk_window, startup_id.c_str());
+    gtk_window_present_with_time(gtk_window, startup_time(startup_id).value_or(GDK_CURRENT_TIME));
+}
+
 void MainWindow::on_destroyed() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_process_watch.reset();
     if (m_on_destroyed)
         m_on_destroyed(*this);  // may delete this
 }
