@@ -1,5 +1,9 @@
 #include "app/MainWindow.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <cmath>
 #include <utility>
 
@@ -167,7 +171,16 @@ void MainWindow::present(const std::string& startup_id) {
     GtkWindow* gtk_window = window();
     if (!startup_id.empty())
         gtk_window_set_startup_id(gtk_window, startup_id.c_str());
-    gtk_window_present_with_time(gtk_window, startup_time(startup_id).value_or(GDK_CURRENT_TIME));
+    guint32 time = startup_time(startup_id).value_or(GDK_CURRENT_TIME);
+#ifdef GDK_WINDOWING_X11
+    // A start from a terminal brings no launch time. GTK's stand-in for it is the user's last
+    // action in this window, which is older than the focus another window took since, so the
+    // focus would stay there; the request is the user's own, made just now, so now is its time.
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(gtk_window));
+    if (time == GDK_CURRENT_TIME && native && GDK_IS_X11_WINDOW(native))
+        time = gdk_x11_get_server_time(native);
+#endif
+    gtk_window_present_with_time(gtk_window, time);
 }
 
 void MainWindow::on_destroyed() {

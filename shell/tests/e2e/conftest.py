@@ -186,8 +186,13 @@ class Shell:
                 return None
         self.session = wait_until(try_session, timeout, "a WebDriver session", interval=0.3)
         self.session.set_script_timeout(round(20000 * TIME_SCALE))
-        wait_until(lambda: self.session.execute("return document.readyState") == "complete", timeout,
-                   "the page to load")
+
+        def loaded():
+            try:
+                return self.session.execute("return document.readyState") == "complete"
+            except webdriver.WebDriverError:
+                return False  # a document being replaced answers no script
+        wait_until(loaded, timeout, "the page to load")
         return self.session
 
     def window_id(self, timeout=15):

@@ -157,6 +157,9 @@ def test_a_second_start_on_the_profile_brings_the_window_forward_and_ends_with_0
         session = first.connect()
         [backend] = first.backend_children()
         window = first.window_id()
+        # The user worked in the window before another program took the focus from it.
+        subprocess.run(["xdotool", "mousemove", "--window", window, "700", "450", "click", "1"], env=first_env,
+                       check=True, timeout=30)
         other = cover(first_env)
         assert x11_window(first_env, "focus") == [other.id]
         assert stack(first_env)[-1] == other.id
