@@ -50,11 +50,16 @@ std::shared_ptr<posix::InstanceServer> claim_profile_or_hand_over() {
                                       kRunningProgramPatience);
     if (!claim)
         fatal(claim.error().message);
-    if (!claim.value().server) {
+    if (claim.value().outcome == posix::ProfileClaim::Outcome::HandedOver) {
         std::fflush(nullptr);
         ::_exit(0);
     }
-    return std::move(claim.value().server);
+    if (!claim.value().warning.empty()) {
+        const std::string line = claim.value().warning + "\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    return std::move(claim.value().server);  // null when unguarded
 }
 
 // The running program's answer to a later start: its window forward, with the focus.
@@ -139,7 +144,8 @@ void run(int argc, char** argv) {
         fatal("failed to build the application: " + app.error().message);
 
     Application::run(app.release_value(), [ops, instance](Application& application, RunEvent event) {
-        serve_later_starts(application, *instance, event);
+        if (instance)
+            serve_later_starts(application, *instance, event);
         on_run_event(application, event, *ops);
     });
 }

@@ -19,6 +19,7 @@
 
 #include "TestSupport.h"
 #include "lib/SingleInstance.h"
+#include "platform/posix/PosixProcess.h"
 #include "platform/posix/ProfileClaim.h"
 
 namespace orvane {
@@ -27,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using posix::claim_profile;
 using posix::InstanceServer;
+using Outcome = posix::ProfileClaim::Outcome;
 using test::TempDir;
 
 // Long enough for a slow machine; a hang fails the case instead of holding it.
@@ -47,7 +49,11 @@ auto while_the_loop_runs(F later_start) {
 std::unique_ptr<InstanceServer> hold(const std::string& folder) {
     auto claim = claim_profile(folder, "", 1s);
     EXPECT_TRUE(claim) << (claim ? "" : claim.error().message);
-    return claim ? std::move(claim.value().server) : nullptr;
+    if (!claim)
+        return nullptr;
+    EXPECT_EQ(claim.value().outcome, Outcome::Holder);
+    EXPECT_EQ(claim.value().warning, "");
+    return std::move(claim.value().server);
 }
 
 class ProfileClaim : public ::testing::TestWithParam<bool> {
@@ -73,7 +79,7 @@ TEST_P(ProfileClaim, a_later_start_has_the_holder_present_its_window_with_the_st
 
     auto later = while_the_loop_runs([&] { return claim_profile(folder(), "menu-1_TIME42", kPatience); });
     ASSERT_TRUE(later) << later.error().message;
-    EXPECT_FALSE(later.value().server);
+    EXPECT_EQ(later.value().outcome, Outcome::HandedOver);
     EXPECT_EQ(presented, std::vector<std::string>{"menu-1_TIME42"});
 
     struct stat socket_stat {};
@@ -129,7 +135,7 @@ TEST(ProfileClaimHolder, a_start_while_the_holder_ends_waits_and_then_holds_the_
     first.reset();  // the process has ended
     auto claimed = later.get();
     ASSERT_TRUE(claimed) << claimed.error().message;
-    EXPECT_TRUE(claimed.value().server);
+    EXPECT_EQ(claimed.value().outcome, Outcome::Holder);
 }
 
 TEST(ProfileClaimHolder, a_crashed_holders_socket_and_lock_file_do_not_stop_the_next_start) {
@@ -139,7 +145,7 @@ TEST(ProfileClaimHolder, a_crashed_holders_socket_and_lock_file_do_not_stop_the_
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto claim = claim_profile(folder, "", 1s);
-        ::_exit(claim && claim.value().server ? 0 : 1);  // no clean-up, as in a crash
+        ::_exit(claim && claim.value().outcome == Outcome::Holder ? 0 : 1);  // no clean-up, as in a crash
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -148,7 +154,48 @@ TEST(ProfileClaimHolder, a_crashed_holders_socket_and_lock_file_do_not_stop_the_
 
     auto next = claim_profile(folder, "", 5s);
     ASSERT_TRUE(next) << next.error().message;
-    EXPECT_TRUE(next.value().server);
+    EXPECT_EQ(next.value().outcome, Outcome::Holder);
+}
+
+// A fatal end leaves the launched backend running by design; it must not keep the profile.
+TEST(ProfileClaimHolder, a_child_the_holder_started_does_not_hold_the_profile_once_the_holder_is_gone) {
+    TempDir dir;
+    const std::string folder = (dir.path() / "profile").string();
+    auto first = hold(folder);
+    ASSERT_TRUE(first);
+    auto child = posix::spawn_process(SpawnOptions{"/bin/sleep", {"60"}, ""});
+    ASSERT_TRUE(child) << child.error().message;
+    first.reset();
+
+    auto next = claim_profile(folder, "", 2s);
+    EXPECT_TRUE(next && next.value().outcome == Outcome::Holder) << (next ? "" : next.error().message);
+    child.value()->terminate();
+    child.value()->wait();
+}
+
+TEST(ProfileClaimHolder, a_folder_that_takes_no_lock_or_no_socket_still_lets_the_program_run_and_says_why) {
+    TempDir dir;
+    const auto locked_out = dir.path() / "no-lock";
+    std::filesystem::create_directories(locked_out / kInstanceLockName / "in-the-way");
+    auto unguarded = claim_profile(locked_out.string(), "", 1s);
+    ASSERT_TRUE(unguarded) << unguarded.error().message;
+    EXPECT_EQ(unguarded.value().outcome, Outcome::Unguarded);
+    EXPECT_TRUE(
+        unguarded.value().warning.starts_with("other starts are not kept off this profile: cannot open "
+                                              "the profile's lock in "))
+        << unguarded.value().warning;
+
+    const auto no_socket = dir.path() / "no-socket";
+    std::filesystem::create_directories(no_socket / kInstanceSocketName / "in-the-way");
+    auto holder = claim_profile(no_socket.string(), "", 1s);
+    ASSERT_TRUE(holder) << holder.error().message;
+    EXPECT_EQ(holder.value().outcome, Outcome::Holder);
+    EXPECT_TRUE(
+        holder.value().warning.starts_with("later starts cannot reach this one: cannot remove the "
+                                           "profile's old socket"))
+        << holder.value().warning;
+    // It still holds the profile.
+    EXPECT_FALSE(claim_profile(no_socket.string(), "", 200ms));
 }
 
 // A raw peer on the holder's socket.

@@ -269,33 +269,47 @@ void InstanceServer::drop(Peer& peer) {
     std::erase_if(m_peers, [&](const auto& p) { return p.get() == &peer; });
 }
 
+namespace {
+
+ProfileClaim unguarded(const Error& why) {
+    return ProfileClaim{ProfileClaim::Outcome::Unguarded, nullptr,
+                        "other starts are not kept off this profile: " + why.message};
+}
+
+}  // namespace
+
 Result<ProfileClaim> claim_profile(const std::string& folder, std::string_view startup_id,
                                    std::chrono::milliseconds patience) {
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
-        return Error::from_errno(errno, "cannot create the profile folder " + folder);
+        return unguarded(Error::from_errno(errno, "cannot create the profile folder " + folder));
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir)
-        return Error::from_errno(errno, "cannot open the profile folder " + folder);
+        return unguarded(Error::from_errno(errno, "cannot open the profile folder " + folder));
+    // Close-on-exec: a backend left running after a fatal end must not keep the profile.
     Fd lock(::openat(dir.get(), std::string(kInstanceLockName).c_str(),
                      O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock)
-        return Error::from_errno(errno, "cannot open the profile's lock in " + folder);
+        return unguarded(Error::from_errno(errno, "cannot open the profile's lock in " + folder));
 
     const auto deadline = Clock::now() + patience;
     for (;;) {
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            ProfileClaim claim;
+            claim.outcome = ProfileClaim::Outcome::Holder;
             auto listening = listen_on(folder, dir.get());
             if (!listening)
-                return listening.error();
+                claim.warning = "later starts cannot reach this one: " + listening.error().message;
+            const int listen_fd = listening ? listening.value().release() : -1;
             const int dir_fd = dir.release();
-            return ProfileClaim{ClaimAccess::make(dir_fd, lock.release(), listening.value().release())};
+            claim.server = ClaimAccess::make(dir_fd, lock.release(), listen_fd);
+            return claim;
         }
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK)
-            return Error::from_errno(errno, "cannot lock the profile in " + folder);
+            return unguarded(Error::from_errno(errno, "cannot lock the profile in " + folder));
         if (ask_holder(folder, dir.get(), startup_id, deadline) == Asked::Presented)
-            return ProfileClaim{};
+            return ProfileClaim{ProfileClaim::Outcome::HandedOver, nullptr, {}};
         if (Clock::now() >= deadline)
             return Error::from_message(
                 "the program already running on the profile " + folder + " did not answer within " +

@@ -54,15 +54,21 @@ private:
 
 // What a start finds on its profile.
 struct ProfileClaim {
-    // This process holds the profile (and runs); null when the running one presented its window
-    // (and this one ends).
-    std::unique_ptr<InstanceServer> server;
+    enum class Outcome {
+        Holder,      // this process holds the profile, and runs
+        HandedOver,  // the running one presented its window, and this one ends
+        Unguarded,   // the folder allows no lock (read-only, no locks on its file system): it runs
+    };
+    Outcome outcome = Outcome::Unguarded;
+    std::unique_ptr<InstanceServer> server;  // the holder's; it may have no socket to listen on
+    std::string warning;                     // why later starts are not kept off, if they are not
 };
 
 // Takes the lock of `folder` (made if missing, private to the user) and listens; or, when
 // another process holds it, asks that one to present its window, passing `startup_id` on.
 // Tries again while the holder cannot be reached (it is starting, or ending and about to let go
-// of the lock) until `patience` has passed; fails then, and on a folder it cannot use.
+// of the lock) until `patience` has passed, and fails then. A folder that cannot take a lock or
+// a socket does not keep the program from running: the claim says why.
 Result<ProfileClaim> claim_profile(const std::string& folder, std::string_view startup_id,
                                    std::chrono::milliseconds patience);
 
