@@ -17,7 +17,7 @@ import {
   type Element,
 } from "./ebml";
 import { CASE_LIMIT_MS, runBounded } from "../__tests__/bounded";
-import { damagedWebms, type DamagedOutcome, type DamagedWebms } from "./damagedBatch";
+import { damagedWebms, type DamagedOutcome, type DamagedWebms } from "./__tests__/damagedBatch";
 import { CONVERGENCE_ERROR, layoutUntilStable, makeSeekable } from "./makeSeekable";
 
 // Live-mode WebM from Debian's ffmpeg has what the browser's recorder gives: a Segment and clusters
@@ -361,7 +361,7 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
         sampleEvery: 100,
       };
       const outcome = await runBounded<DamagedWebms, DamagedOutcome>(
-        join(__dirname, "damagedBatch.ts"),
+        join(__dirname, "__tests__", "damagedBatch.ts"),
         "rewriteEach",
         args,
         (index) => damagedWebms(args)[index].how,

@@ -1,10 +1,10 @@
-import { mutants, type Mutant } from "../__tests__/mutants";
-import { checkRecording, usableTracks } from "./checkRecording";
-import { children, concat, ID, WEBM_ERROR } from "./ebml";
+import { mutants, type Mutant } from "../../__tests__/mutants";
+import { checkRecording, usableTracks } from "../checkRecording";
+import { children, concat, ID, WEBM_ERROR } from "../ebml";
 import { headMutants } from "./headMutants";
-import { CONVERGENCE_ERROR, makeSeekable } from "./makeSeekable";
+import { CONVERGENCE_ERROR, makeSeekable } from "../makeSeekable";
 
-/** Damaged copies of a recording, rewritten one by one in a worker (see __tests__/bounded.ts). */
+/** Damaged copies of a recording, rewritten one by one in a worker (see `runBounded`). */
 export interface DamagedWebms {
   source: Uint8Array;
   /** "bytes": cut and overwritten anywhere or at `marks`; "head": the head's elements changed. */

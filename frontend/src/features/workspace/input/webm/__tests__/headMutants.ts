@@ -1,5 +1,5 @@
-import { seeded, type Mutant } from "../__tests__/mutants";
-import { children, concat, ID, idBytes, MASTERS } from "./ebml";
+import { seeded, type Mutant } from "../../__tests__/mutants";
+import { children, concat, ID, idBytes, MASTERS } from "../ebml";
 
 /**
  * Damaged heads for the rewrite's property test: the elements before the first cluster read into
