@@ -344,10 +344,11 @@ export function idBytes(id: number): Uint8Array {
   return Uint8Array.from(out);
 }
 
-/** The shortest size field for `size`; the all-ones pattern of each length is reserved for "unknown". */
-export function sizeBytes(size: number): Uint8Array {
-  let length = 1;
-  while (size >= 2 ** (7 * length) - 1) length++;
+/**
+ * A size field for `size`, `length` bytes long: by default the shortest that holds it, as the
+ * all-ones pattern of each length is reserved for "unknown".
+ */
+export function sizeBytes(size: number, length = shortestSize(size)): Uint8Array {
   const out = new Uint8Array(length);
   let v = size;
   for (let i = length - 1; i >= 0; i--) {
@@ -356,6 +357,12 @@ export function sizeBytes(size: number): Uint8Array {
   }
   out[0] |= 0x80 >> (length - 1);
   return out;
+}
+
+function shortestSize(size: number): number {
+  let length = 1;
+  while (size >= 2 ** (7 * length) - 1) length++;
+  return length;
 }
 
 export const UNKNOWN_SIZE = Uint8Array.from([0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff]);
