@@ -259,6 +259,16 @@ describe("edge cases of the rewrite", () => {
     expect(layoutUntilStable((size) => new Uint8Array(Math.max(size, 12))).length).toBe(12);
   });
 
+  // Spread into a call, as many cues overflowed the stack; a few seconds on a busy machine.
+  it(
+    "writes a cue for each of 200,000 clusters",
+    () => {
+      const clusters = Array.from({ length: 200_000 }, (_, i) => clusterAt(uintElement(ID.Timecode, i)));
+      expect(makeSeekable(concat([tiny(), ...clusters])).cueCount).toBe(200_000);
+    },
+    CASE_LIMIT_MS,
+  );
+
   // `deepest`: the level of the innermost element, the Segment's children being level 1.
   const time0 = () => uintElement(ID.Timecode, 0);
   it.each([
