@@ -53,7 +53,7 @@ std::string_view not_opened_notice(BrowserPage kind) {
 }
 
 void tell_not_opened(const std::shared_ptr<GWeakRef>& view, BrowserPage kind) {
-    GObject* owner = static_cast<GObject*>(g_weak_ref_get(view.get()));
+    auto* owner = static_cast<GObject*>(g_weak_ref_get(view.get()));
     if (!owner)
         return;
     if (NoticeBar* bar = NoticeBar::of(owner))
@@ -106,7 +106,7 @@ void on_handover_message(WebKitUserContentManager*, WebKitJavascriptResult* resu
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!value || !jsc_value_is_object(value))
         return;
-    GObject* owner = static_cast<GObject*>(g_weak_ref_get(handover->view.get()));
+    auto* owner = static_cast<GObject*>(g_weak_ref_get(handover->view.get()));
     if (!owner)
         return;
     const Requester requester = requester_of(WEBKIT_WEB_VIEW(owner));

@@ -162,7 +162,7 @@ Result<void> write_all(int fd, std::string_view content) {
 Result<std::string> browser_page_content(BrowserPage kind, std::string_view text) {
     if (text.size() > kLargestBrowserPageText)
         return Error::from_message("the code is larger than " +
-                                   std::to_string(kLargestBrowserPageText / (1024 * 1024)) + " MiB");
+                                   std::to_string(kLargestBrowserPageText / kMiB) + " MiB");
     if (!g_utf8_validate_len(text.data(), text.size(), nullptr))
         return Error::from_message("the code is not UTF-8 text");
     if (kind == BrowserPage::CodePen)

@@ -16,11 +16,12 @@ enum class BrowserPage { Code, CodePen };
 
 // The largest text taken: a 20 MiB upload written into the code as a data URL, with room for
 // the markup around it. A larger one is no generation or import a person made.
-inline constexpr std::size_t kLargestBrowserPageText = 32 * 1024 * 1024;
+inline constexpr std::size_t kMiB = std::size_t{1024} * 1024;
+inline constexpr std::size_t kLargestBrowserPageText = 32 * kMiB;
 // How long a written page is kept: a browser that has to start first has read it well before,
 // and a reload of its tab still finds it meanwhile.
 inline constexpr std::chrono::minutes kBrowserPageLifetime{10};
-// Where the form sends the code; the page does not choose it.
+// Where the form sends the code (the interface's CODEPEN_PREFILL_URL); the page does not choose it.
 inline constexpr std::string_view kCodePenPrefillAddress = "https://codepen.io/pen/define";
 
 // The file's content for the page's text: the code as it is (after a byte-order mark, so the
