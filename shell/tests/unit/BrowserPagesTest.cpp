@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -53,11 +53,13 @@ std::vector<std::string> names_in(const std::string& folder) {
 // A folder of the test's own, removed with what is in it.
 class TempFolder {
 public:
-    TempFolder() : m_path(g_dir_make_tmp("orvane-pages-XXXXXX", nullptr)) {}
-    ~TempFolder() {
-        const std::string command = "rm -rf '" + m_path + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+    TempFolder() {
+        g_autofree char* path = g_dir_make_tmp("orvane-pages-XXXXXX", nullptr);
+        if (!path)
+            g_error("cannot make a temporary folder");
+        m_path = path;
     }
+    ~TempFolder() { std::filesystem::remove_all(m_path); }
     std::string operator/(std::string_view name) const { return m_path + "/" + std::string(name); }
 
 private:
