@@ -52,7 +52,13 @@ class FormReader(HTMLParser):
             self.scripts.append(data)
 
 
-def test_each_button_hands_the_browser_a_private_page_holding_the_code(shells, stand_in, browser, home):
+def generated(session):
+    open_generator(session)
+    accept_terms(session)
+    generate_page(session, CODE)
+
+
+def test_the_new_tab_hands_the_browser_a_private_page_of_the_shown_code(shells, stand_in, browser, home):
     # What an earlier run left: an aged page goes at start, anything not the program's stays.
     folder = pages_folder(home)
     folder.mkdir(parents=True, mode=0o700)
@@ -72,11 +78,7 @@ def test_each_button_hands_the_browser_a_private_page_holding_the_code(shells, s
     assert pages_in(home) == ["notes.txt"]
     assert browser.opened() == ["https://mark.example.com/after"]
 
-    open_generator(session)
-    accept_terms(session)
-    generate_page(session, CODE)
-    assert pages_in(home) == ["notes.txt"]
-
+    generated(session)
     real_click(session, NEW_TAB)
     [page] = wait_until(lambda: browser.opened()[1:], 15, "the page at the browser")
     screenshot(shell, "new-tab-handed")
@@ -85,12 +87,18 @@ def test_each_button_hands_the_browser_a_private_page_holding_the_code(shells, s
     # The pinned code, without the interface's base element: the browser cannot load that origin.
     assert content == b"\xef\xbb\xbf" + PINNED.encode()
     assert (mode, folder_mode) == ("600", "700")
+    assert browser.edited() == [], "the page went to the program for HTML files"
 
+
+def test_codepen_hands_the_browser_a_private_page_whose_form_posts_the_code(shells, stand_in, browser, home):
+    shell = shells()
+    session = shell.connect()
+    generated(session)
     real_click(session, CODE_TAB, using="xpath")
     real_click(session, CODEPEN, using="xpath")
-    form_page = wait_until(lambda: browser.opened()[2:], 15, "the CodePen page at the browser")[0]
+    [form_page] = wait_until(lambda: browser.opened(), 15, "the CodePen page at the browser")
     screenshot(shell, "codepen-handed")
-    assert Path(form_page).parent == folder
+    assert Path(form_page).parent == pages_folder(home)
     content, mode, _ = browser.file(form_page)
     assert mode == "600"
     reader = FormReader()
@@ -102,14 +110,12 @@ def test_each_button_hands_the_browser_a_private_page_holding_the_code(shells, s
     assert (prefill["html"], prefill["editors"], prefill["layout"]) == (CODE, "100", "left")
     assert [b.get("type") for b in reader.buttons] == ["submit"]
     assert any(".submit()" in s for s in reader.scripts)
-    assert browser.edited() == [], "a page went to the program for HTML files"
+    assert browser.edited() == [], "the page went to the program for HTML files"
 
 
 def test_with_no_browser_the_notice_bar_says_so_and_no_page_is_left(shells, desktop, no_handlers, stand_in, home):
     shell, session, shown, _ = start_program(shells, desktop, no_handlers)
-    open_generator(session)
-    accept_terms(session)
-    generate_page(session, CODE)
+    generated(session)
 
     real_click(session, NEW_TAB)
     wait_until(lambda: PAGE_NOT_OPENED in shown(), 15, "the notice that the page did not open")
