@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -101,12 +102,8 @@ void hand_over(const Handover& handover, BrowserPage kind, const Result<std::str
     });
 }
 
-void on_handover_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    const auto* handover = static_cast<const Handover*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!value || !jsc_value_is_object(value))
-        return;
-    auto* owner = static_cast<GObject*>(g_weak_ref_get(handover->view.get()));
+void take_message(const Handover& handover, JSCValue* value) {
+    auto* owner = static_cast<GObject*>(g_weak_ref_get(handover.view.get()));
     if (!owner)
         return;
     const Requester requester = requester_of(WEBKIT_WEB_VIEW(owner));
@@ -120,10 +117,22 @@ void on_handover_message(WebKitUserContentManager*, WebKitJavascriptResult* resu
         return;
     const BrowserPage kind = kind_name == "page" ? BrowserPage::Code : BrowserPage::CodePen;
     if (true_member(value, "oversize")) {
-        hand_over(*handover, kind, Error::from_message("the code is too large"));
+        hand_over(handover, kind, Error::from_message("the code is too large"));
         return;
     }
-    hand_over(*handover, kind, browser_page_content(kind, string_member(value, "text")));
+    hand_over(handover, kind, browser_page_content(kind, string_member(value, "text")));
+}
+
+void on_handover_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_object(value))
+        return;
+    // Nothing may leave a GLib callback: a text of many megabytes can fail to be copied.
+    try {
+        take_message(*static_cast<const Handover*>(data), value);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot hand the page to the browser: %s\n", e.what());
+    }
 }
 
 std::string listener_script() {
