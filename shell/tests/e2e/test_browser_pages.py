@@ -25,6 +25,17 @@ PAGE_NOT_OPENED = "打开浏览器失败，页面未能在新标签页中打开"
 CODEPEN_NOT_OPENED = "打开浏览器失败，代码未能在 CodePen 中打开"
 NO_PRESS = """for (const [type, detail] of [['orvane-browser-page', '<p>no press</p>'], ['orvane-browser-codepen', '{}']])
     document.dispatchEvent(new CustomEvent(type, {detail}));"""
+# A button whose press sends a text of the given length, as the interface's buttons send theirs.
+PRESS_TO_SEND = """
+    const [type, length] = arguments;
+    const button = document.createElement('button');
+    button.id = 'e2e-send';
+    button.textContent = 'send';
+    button.style.cssText = 'position:fixed;top:0;left:0;z-index:2147483647';
+    button.onclick = () => document.dispatchEvent(new CustomEvent(type, {detail: 'a'.repeat(length)}));
+    document.body.appendChild(button);
+"""
+TOO_LARGE = "cannot hand the page to the browser: the code is too large"
 NO_BROWSER = "cannot hand the address to the desktop: no web browser handles https addresses"
 
 
@@ -88,6 +99,12 @@ def test_the_new_tab_hands_the_browser_a_private_page_of_the_shown_code(shells, 
     assert content == b"\xef\xbb\xbf" + PINNED.encode()
     assert (mode, folder_mode) == ("600", "700")
     assert browser.edited() == [], "the page went to the program for HTML files"
+
+    # A text over the shell's bound, on a press: refused and said, nothing written.
+    session.execute(PRESS_TO_SEND, "orvane-browser-page", 32 * 1024 * 1024 + 1)
+    real_click(session, "#e2e-send")
+    wait_until(lambda: TOO_LARGE in shell.stderr.snapshot(), 15, "the refusal of the large text")
+    assert pages_in(home) == ["notes.txt", Path(page).name] and len(browser.opened()) == 2
 
 
 def test_codepen_hands_the_browser_a_private_page_whose_form_posts_the_code(shells, stand_in, browser, home):
