@@ -382,7 +382,9 @@ async function readAtEverySize(page: Page, views: View[]) {
       counts.push(`${label} ${size.width}×${size.height}: ${found.length}`);
       faults.push(...found.map((f) => `${label} at ${size.width}×${size.height}: ${f}`));
     }
+    // Back to the first size, laid out as such, before the next screen is shown.
     await page.setViewportSize(SIZES[0]);
+    await afterFrames(page);
   }
   await test
     .info()
