@@ -117,7 +117,7 @@ function Carousel() {
           </div>
         </div>
         <div
-          className={`flex w-[296px] shrink-0 flex-col justify-center gap-3 border-l border-[#E8E8E3] p-4 cq-below-1024:grid cq-below-1024:w-auto cq-below-1024:gap-2 cq-below-1024:border-l-0 cq-below-1024:border-t cq-below-1024:p-3 cq-600-to-1024:grid-cols-3`}
+          className={`flex w-[296px] shrink-0 flex-col justify-center gap-3 border-l border-[#E8E8E3] p-4 cq-below-1024:grid cq-below-1024:w-auto cq-below-1024:justify-stretch cq-below-1024:gap-2 cq-below-1024:border-l-0 cq-below-1024:border-t cq-below-1024:p-3 cq-600-to-1024:grid-cols-3`}
         >
           {CAROUSEL_SLIDES.map((item, index) => {
             const isCurrent = index === current;
