@@ -1,5 +1,6 @@
 import type { Config } from "tailwindcss";
 import defaultTheme from "tailwindcss/defaultTheme";
+import plugin from "tailwindcss/plugin";
 
 export default {
   // The "dark" class as usual; inside a "light" element (the dialogs over the platform home, which
@@ -13,5 +14,13 @@ export default {
       fontFamily: { sans: ['"Noto Sans CJK SC"', ...defaultTheme.fontFamily.sans] },
     },
   },
-  plugins: [],
+  plugins: [
+    // Widths of the nearest [container-type:inline-size] box, for parts whose room depends on more
+    // than the window: the desktop's text scale and the home's configured sidebar width too.
+    plugin(({ addVariant }) => {
+      addVariant("cq-below-1024", "@container (max-width: 1023.98px)");
+      addVariant("cq-600-to-1024", "@container (min-width: 600px) and (max-width: 1023.98px)");
+      addVariant("cq-from-1024", "@container (min-width: 1024px)");
+    }),
+  ],
 } satisfies Config;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks (not tests: they print figures and budgets, and fail nothing):
 #   asset serving per request, start-up against a fair bare window and Chromium, the script
-#   budget per route, the backend's launch cost, and streaming in Chromium and in the program.
+#   budget per route, the backend's launch cost, streaming in Chromium and in the program, and
+#   the recording rewrite on long real recordings and on damaged ones.
 # Needs the build (make bench builds first). RUNS=<n> sets the rounds of the start-up bench
 # (default 9; fewer for a quick look), STREAM_RUNS=<n> the runs per streaming case (default 1).
 set -euo pipefail
@@ -16,3 +17,5 @@ timeout 1800 bash "$root/scripts/netns.sh" /usr/bin/python3 "$root/shell/bench/b
   --bin-dir "$bin_dir" --runs "${RUNS:-9}"
 timeout 1800 bash "$root/scripts/netns.sh" /usr/bin/python3 "$root/shell/bench/stream_bench.py" \
   --bin-dir "$bin_dir" --runs "${STREAM_RUNS:-1}"
+# Makes its own long recordings with ffmpeg and GStreamer (a minute or two).
+timeout 1800 node "$root/frontend/tools/bench/webm-rewrite.mjs"

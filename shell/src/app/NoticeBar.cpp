@@ -63,9 +63,13 @@ void NoticeBar::show_saved(const std::string& name, const std::string& folder) {
 }
 
 void NoticeBar::show_failed(const std::string& name) {
+    show_error(failed_notice(name));
+}
+
+void NoticeBar::show_error(const std::string& text) {
     m_folder.clear();
     gtk_widget_set_visible(m_open_button, FALSE);
-    show(GTK_MESSAGE_ERROR, failed_notice(name));
+    show(GTK_MESSAGE_ERROR, text);
 }
 
 void NoticeBar::show_open_failed(const std::string& folder) {

@@ -33,6 +33,8 @@ public:
     // The address as selectable text after the notice; it stays until closed or replaced, so
     // the user has the time to copy it.
     void show_link_not_opened(const std::string& address);
+    // An error said in `text` alone.
+    void show_error(const std::string& text);
     // The page's web process ended and the interface was loaded again.
     void show_page_reloaded();
     // The page keeps ending and is left as it is: the notice stays, with a button that calls

@@ -5,8 +5,8 @@
 #include "app/DesktopLauncher.h"
 #include "app/NoticeBar.h"
 #include "app/PageScripts.h"
+#include "app/ScriptMessages.h"
 #include "app/UserScripts.h"
-#include "lib/MediaPermission.h"
 #include "lib/NewWindows.h"
 
 namespace orvane::app {
@@ -15,19 +15,6 @@ namespace {
 
 constexpr const char* kHandler = "orvaneOutside";
 
-std::string string_member(JSCValue* object, const char* name) {
-    g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
-    if (!member || !jsc_value_is_string(member))
-        return {};
-    g_autofree char* text = jsc_value_to_string(member);
-    return text ? text : "";
-}
-
-bool true_member(JSCValue* object, const char* name) {
-    g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
-    return member && jsc_value_is_boolean(member) && jsc_value_to_boolean(member);
-}
-
 void on_outside_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto* view = static_cast<WebKitWebView*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -35,9 +22,7 @@ void on_outside_message(WebKitUserContentManager*, WebKitJavascriptResult* resul
         return;
     // Only the shell's world of the top frame reaches the handler; the view's address says
     // whether that frame shows the interface itself.
-    const char* page = webkit_web_view_get_uri(view);
-    const Requester requester =
-        page && is_local_origin_document(page) ? Requester::LocalTopFrame : Requester::Other;
+    const Requester requester = requester_of(view);
     const Activation activation = true_member(value, "activation") ? Activation::User : Activation::None;
     const auto address = address_for_browser(string_member(value, "url"), requester, activation);
     if (!address)

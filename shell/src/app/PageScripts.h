@@ -16,5 +16,8 @@ std::string_view close_listener_script();
 // world's listener for it and for links aimed at a new window.
 std::string_view outside_route_script();
 std::string_view outside_listener_script();
+// Top frame only, the shell's world: the listener for the interface's pages for the user's
+// browser; the placeholder of the largest text is still in it.
+std::string_view handover_listener_script();
 
 }  // namespace orvane::app

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/BrowserHandover.h"
 #include "app/Downloads.h"
 #include "app/OutsideLinks.h"
 #include "app/PageScripts.h"
@@ -33,7 +34,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // window.open, target=_blank links and forms, "open in new window": nothing opens here.
-        // The interface's own web addresses reach the browser another way (OutsideLinks).
+        // The interface's own web addresses and its pages for the browser reach it another way
+        // (OutsideLinks, BrowserHandover).
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -253,6 +255,7 @@ void configure_web_view(WebKitWebView* view, GtkWindow* window, const PageHooks*
     add_wrapping_key_script(manager);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kCloseHandler, kShellWorld);
     install_outside_links(view, kShellWorld);
+    install_browser_handover(view, kShellWorld);
     g_signal_connect(manager, (std::string("script-message-received::") + kCloseHandler).c_str(),
                      G_CALLBACK(on_close_message), const_cast<PageHooks*>(hooks));
 

@@ -101,7 +101,7 @@ std::optional<std::string> normal_web_address(std::string_view address) {
 
 std::optional<std::string> address_for_browser(std::string_view address, Requester requester,
                                                Activation activation) {
-    if (requester != Requester::LocalTopFrame || activation != Activation::User)
+    if (!is_users_own_request(requester, activation))
         return std::nullopt;
     return normal_web_address(address);
 }

@@ -11,6 +11,11 @@ enum class Requester { LocalTopFrame, Other };
 // Whether the request came with the user's own click or key press.
 enum class Activation { User, None };
 
+// Only the interface's own top frame, while the user acts, makes anything leave the program.
+inline bool is_users_own_request(Requester requester, Activation activation) {
+    return requester == Requester::LocalTopFrame && activation == Activation::User;
+}
+
 // What the user's browser is handed for a page's request for a new window; nothing when the
 // request is refused. Only an http or https address that the interface's own top frame asks for
 // while the user is acting leaves the program, and only in the ASCII form a URL parser gives it

@@ -14,6 +14,10 @@ inline constexpr std::chrono::seconds kNoticeShown{8};
 // Said before an outside address that the desktop would not hand to a browser; the address
 // follows it on its own, for the user to copy.
 inline constexpr std::string_view kLinkNotOpenedNotice = "打开链接失败，请复制地址到浏览器中打开：";
+// Said when the shown code could not reach the user's web browser ("新标签页打开",
+// "在 CodePen 中打开"): no browser is set, it would not start, or the page could not be written.
+inline constexpr std::string_view kPageNotOpenedNotice = "打开浏览器失败，页面未能在新标签页中打开";
+inline constexpr std::string_view kCodePenNotOpenedNotice = "打开浏览器失败，代码未能在 CodePen 中打开";
 
 // "已保存 {name}"
 std::string saved_notice(std::string_view name);

@@ -360,6 +360,24 @@ def no_handlers(tmp_path):
     return {"XDG_DATA_DIRS": str(share)}
 
 
+def set_default_applications(home, apps):
+    """Desktop entries of the private home, each the desktop's default for its kinds:
+    {name: (program, kinds)}; each program is given one address."""
+    folder = home["data"] / "applications"
+    folder.mkdir(exist_ok=True)
+    defaults = []
+    for name, (program, kinds) in apps.items():
+        (folder / f"{name}.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName={name}\nNoDisplay=true\nExec={program} %u\n"
+            f"MimeType={''.join(kind + ';' for kind in kinds)}\n")
+        defaults += [f"{kind}={name}.desktop\n" for kind in kinds]
+    (home["config"] / "mimeapps.list").write_text("[Default Applications]\n" + "".join(defaults))
+
+
+def log_lines(log):
+    return log.read_text().splitlines() if log.exists() else []
+
+
 @pytest.fixture
 def opened(home, tmp_path):
     """The desktop's default handler for http, https and folders: a script that writes each address
@@ -368,17 +386,66 @@ def opened(home, tmp_path):
     recorder = tmp_path / "record-address"
     recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{log}"\n')
     recorder.chmod(0o755)
-    apps = home["data"] / "applications"
-    apps.mkdir()
-    (apps / "orvane-test-recorder.desktop").write_text(
-        "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-        f"Exec={recorder} %u\n"
-        "MimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n")
-    (home["config"] / "mimeapps.list").write_text(
-        "[Default Applications]\n" + "".join(
-            f"{kind}=orvane-test-recorder.desktop\n"
-            for kind in ("x-scheme-handler/http", "x-scheme-handler/https", "inode/directory")))
+    set_default_applications(home, {"orvane-test-recorder": (
+        recorder, ["x-scheme-handler/http", "x-scheme-handler/https", "inode/directory"])})
+    return lambda: log_lines(log)
 
-    def lines():
-        return log.read_text().splitlines() if log.exists() else []
-    return lines
+
+class StandInBrowser:
+    """What the stand-in browser was given: each address in order (a local file's path, as GIO
+    gives it), and of each local file the content and the modes of the file and its folder as
+    they were when it was handed over."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.log = folder / "opened.txt"
+        self.edited_log = folder / "edited.txt"
+
+    def opened(self):
+        return log_lines(self.log)
+
+    def edited(self):
+        return log_lines(self.edited_log)
+
+    def file(self, address):
+        """(content, file mode, folder mode) of a handed file."""
+        kept = self.folder / "kept" / str(self.opened().index(address))
+        mode, folder_mode = (kept.parent / f"{kept.name}.mode").read_text().split()
+        return kept.read_bytes(), mode, folder_mode
+
+
+STAND_IN_BROWSER = """#!/usr/bin/python3
+import os, shutil, sys, urllib.parse
+address = sys.argv[1]
+folder = os.path.dirname(os.path.abspath(__file__))
+log = os.path.join(folder, "opened.txt")
+n = len(open(log).read().splitlines()) if os.path.exists(log) else 0
+# GIO gives a local file's path rather than its file:// address.
+path = urllib.parse.unquote(urllib.parse.urlsplit(address).path) if address.startswith("file://") else address
+if path.startswith("/"):
+    kept = os.path.join(folder, "kept", str(n))
+    shutil.copyfile(path, kept)
+    with open(kept + ".mode", "w") as f:
+        f.write(f"{os.stat(path).st_mode & 0o777:o} {os.stat(os.path.dirname(path)).st_mode & 0o777:o}")
+with open(log, "a") as f:
+    f.write(address + "\\n")
+"""
+
+
+@pytest.fixture
+def browser(home, tmp_path):
+    """The desktop's web browser: a stand-in set for http and https addresses only, which keeps
+    what it is given (StandInBrowser). HTML files are the default of another program, an editor
+    that writes down what it gets: a page for the browser must never go there."""
+    folder = tmp_path / "browser"
+    (folder / "kept").mkdir(parents=True)
+    program = folder / "stand-in-browser"
+    program.write_text(STAND_IN_BROWSER)
+    program.chmod(0o755)
+    editor = folder / "editor"
+    editor.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{folder / "edited.txt"}"\n')
+    editor.chmod(0o755)
+    set_default_applications(home, {
+        "orvane-test-browser": (program, ["x-scheme-handler/http", "x-scheme-handler/https"]),
+        "orvane-test-editor": (editor, ["text/html"])})
+    return StandInBrowser(folder)

@@ -214,6 +214,51 @@ def save_screenshot(shell, name):
                        env=shell.env, check=False, timeout=30)
 
 
+# The desktop's answer held back until the test releases it, as a picker the user has not yet
+# answered; every request the page makes is counted, and the tracks of each answer kept.
+HOLD_ANSWER = """
+    const devices = navigator.mediaDevices;
+    const capture = devices.getDisplayMedia.bind(devices);
+    window.__asked = 0;
+    window.__given = [];
+    devices.getDisplayMedia = (options) => {
+        window.__asked += 1;
+        const answer = capture(options);
+        return new Promise((resolve, reject) => {
+            window.__release = () => answer.then((s) => { window.__given.push(s); resolve(s); }, reject);
+        });
+    };
+"""
+ASKING = "正在等待桌面选择要录制的屏幕或窗口…"
+
+
+def test_a_press_while_the_desktop_is_asked_asks_nothing_more_and_cancel_gives_the_request_up(shells, stand_in):
+    shell = shells()
+    session = shell.connect()
+    open_generator(session)
+    accept_terms(session)
+    session.execute(HOLD_ANSWER)
+    real_click(session, button("录屏"), "xpath")
+    wait_until(lambda: ASKING in page_text(session), 20, "the line saying the desktop is asked")
+    real_click(session, button("录屏"), "xpath")
+    save_screenshot(shell, "recording-asking")
+    assert session.execute("return window.__asked") == 1
+    real_click(session, button("取消"), "xpath")
+    wait_until(lambda: ASKING not in page_text(session), 10, "the start again")
+    # The answer that comes after the cancel is stopped at once, and nothing records.
+    session.execute("window.__release()")
+    wait_until(lambda: session.execute("return window.__given.length") == 1, 20, "the late answer")
+    wait_until(lambda: session.execute(
+        "return window.__given[0].getTracks().every((t) => t.readyState === 'ended')"), 10, "its tracks stopped")
+    assert "录制中…" not in page_text(session)
+    # The request has been answered: the next press asks afresh, and its capture records.
+    real_click(session, button("录屏"), "xpath")
+    wait_until(lambda: session.execute("return window.__asked") == 2, 10, "the second request")
+    session.execute("window.__release()")
+    wait_until(lambda: "录制中…" in page_text(session), 20, "the recording to start")
+    assert session.execute("return window.__given[1].getTracks().every((t) => t.readyState === 'live')")
+
+
 def test_a_recording_of_bytes_the_program_cannot_read_ends_in_the_toast_and_the_start(shells, stand_in):
     shell = shells()
     session = shell.connect()

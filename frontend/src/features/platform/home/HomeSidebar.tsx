@@ -47,6 +47,7 @@ export function HomeSidebar(props: HomeSidebarProps) {
               <button
                 type="button"
                 onClick={() => onRowClick(tool)}
+                title={tool.name}
                 className="flex min-w-0 flex-1 items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm text-[#18181B] hover:bg-[#F4F4F0]"
               >
                 <IconTile tool={tool} tile={26} glyph={16} picture={20} />
@@ -75,6 +76,7 @@ export function HomeSidebar(props: HomeSidebarProps) {
                   <button
                     type="button"
                     onClick={() => onPin(tool)}
+                    title={tool.name}
                     className="flex w-full items-center gap-2 px-3 py-1.5 text-left text-sm text-[#18181B] hover:bg-[#F4F4F0]"
                   >
                     <IconTile tool={tool} tile={18} glyph={12} picture={14} />

@@ -1,4 +1,4 @@
-import { Video } from "lucide-react";
+import { Loader2, Video } from "lucide-react";
 import toast from "react-hot-toast";
 import type { Stack } from "../settings/vocabulary";
 import { TEXTS } from "./constants";
@@ -16,6 +16,8 @@ interface ScreenRecorderProps {
 
 const button =
   "inline-flex items-center justify-center gap-2 rounded-md px-4 py-2 text-sm font-medium disabled:opacity-50";
+
+const secondary = `${button} border border-zinc-300 text-zinc-700 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-200 dark:hover:bg-zinc-800`;
 
 /** The recording control of the upload tab, in its three states. */
 export function ScreenRecorder({
@@ -64,11 +66,7 @@ export function ScreenRecorder({
         )}
         <StackSelect stack={stack} setStack={setStack} designSystem={designSystem} />
         <div className="flex justify-end gap-2">
-          <button
-            type="button"
-            onClick={recording.reset}
-            className={`${button} border border-zinc-300 text-zinc-700 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-200 dark:hover:bg-zinc-800`}
-          >
+          <button type="button" onClick={recording.reset} className={secondary}>
             重新录制
           </button>
           <button
@@ -83,16 +81,36 @@ export function ScreenRecorder({
     );
   }
 
+  // While the desktop asks which screen to record, the button stays busy: a second press would
+  // ask again on top of the first.
   return (
-    <div className="flex justify-center">
-      <button
-        type="button"
-        onClick={() => void recording.start()}
-        className={`${button} border border-zinc-300 text-zinc-700 hover:bg-zinc-50 dark:border-zinc-700 dark:text-zinc-200 dark:hover:bg-zinc-800`}
-      >
-        <Video className="h-4 w-4" aria-hidden="true" />
-        录屏
-      </button>
+    <div className="flex flex-col items-center gap-2">
+      <div className="flex justify-center gap-2">
+        <button
+          type="button"
+          onClick={() => void recording.start()}
+          disabled={recording.asking}
+          aria-busy={recording.asking}
+          className={secondary}
+        >
+          {recording.asking ? (
+            <Loader2 className="h-4 w-4 animate-spin" aria-hidden="true" />
+          ) : (
+            <Video className="h-4 w-4" aria-hidden="true" />
+          )}
+          录屏
+        </button>
+        {recording.asking && (
+          <button type="button" onClick={recording.cancel} className={secondary}>
+            取消
+          </button>
+        )}
+      </div>
+      {recording.asking && (
+        <p role="status" className="text-xs text-zinc-500 dark:text-zinc-400">
+          {TEXTS.recordingAsking}
+        </p>
+      )}
     </div>
   );
 }

@@ -414,6 +414,89 @@ describe("the screen recording", () => {
     },
   );
 
+  describe("while the desktop is asked for a screen", () => {
+    let answer: { resolve: (stream: MediaStream) => void; reject: (error: unknown) => void };
+    const capture = () => ({ getTracks: () => [track] }) as unknown as MediaStream;
+
+    beforeEach(() => {
+      getDisplayMedia.mockImplementation(
+        () => new Promise<MediaStream>((resolve, reject) => (answer = { resolve, reject })),
+      );
+    });
+
+    type User = ReturnType<typeof userEvent.setup>;
+    const abandon: [string, (user: User) => Promise<void>][] = [
+      ["cancelling", (user) => user.click(screen.getByRole("button", { name: "取消" }))],
+      [
+        "leaving the tab",
+        async (user) => {
+          await user.click(screen.getByRole("tab", { name: "文字描述" }));
+          await user.click(screen.getByRole("tab", { name: "上传截图" }));
+        },
+      ],
+    ];
+
+    it("asks once however often it is pressed, and shows that it waits", async () => {
+      renderScreen();
+      const record = screen.getByRole("button", { name: "录屏" });
+      // The second press comes before the page has drawn the first.
+      act(() => {
+        record.click();
+        record.click();
+      });
+      expect(getDisplayMedia).toHaveBeenCalledTimes(1);
+      expect(screen.getByRole("status")).toHaveTextContent(TEXTS.recordingAsking);
+      expect(screen.getByRole("button", { name: "录屏" })).toBeDisabled();
+      await act(async () => answer.resolve(capture()));
+      expect(await screen.findByText("录制中…")).toBeInTheDocument();
+      expect(getDisplayMedia).toHaveBeenCalledTimes(1);
+      expect(track.stop).not.toHaveBeenCalled();
+    });
+
+    it.each(abandon)(
+      "%s gives the request up: a capture that comes later is stopped at once",
+      async (_, away) => {
+        const user = renderScreen();
+        await user.click(screen.getByRole("button", { name: "录屏" }));
+        await away(user);
+        expect(screen.getByRole("button", { name: "录屏" })).toBeEnabled();
+        expect(screen.queryByRole("status")).toBeNull();
+        await act(async () => answer.resolve(capture()));
+        expect(track.stop).toHaveBeenCalled();
+        expect(screen.queryByText("录制中…")).toBeNull();
+        expect(errors()).toEqual([]);
+      },
+    );
+
+    it.each(abandon)(
+      "after %s, a press takes over the request still out instead of asking again",
+      async (_, away) => {
+        const user = renderScreen();
+        await user.click(screen.getByRole("button", { name: "录屏" }));
+        await away(user);
+        await user.click(screen.getByRole("button", { name: "录屏" }));
+        expect(screen.getByRole("status")).toHaveTextContent(TEXTS.recordingAsking);
+        expect(getDisplayMedia).toHaveBeenCalledTimes(1);
+        await act(async () => answer.resolve(capture()));
+        expect(await screen.findByText("录制中…")).toBeInTheDocument();
+        expect(track.stop).not.toHaveBeenCalled();
+      },
+    );
+
+    it("a refusal of a request given up shows nothing; a press after it asks afresh", async () => {
+      const user = renderScreen();
+      await user.click(screen.getByRole("button", { name: "录屏" }));
+      await user.click(screen.getByRole("button", { name: "取消" }));
+      await act(async () => answer.reject(new DOMException("denied", "NotAllowedError")));
+      expect(errors()).toEqual([]);
+      await user.click(screen.getByRole("button", { name: "录屏" }));
+      expect(getDisplayMedia).toHaveBeenCalledTimes(2);
+      await act(async () => answer.reject(new DOMException("denied", "NotAllowedError")));
+      await waitFor(() => expect(errors()).toEqual([TEXTS.recordingStartFailed]));
+      expect(screen.getByRole("button", { name: "录屏" })).toBeEnabled();
+    });
+  });
+
   it("stops the recorder and every capture track when the tab goes away mid-recording", async () => {
     const user = renderScreen();
     await user.click(screen.getByRole("button", { name: "录屏" }));

@@ -37,6 +37,7 @@ export const TEXTS = {
   recordingStartFailed: "Could not start screen recording",
   recordingMissing: "录屏不存在，请重试。",
   recordingProcessFailed: "录屏处理失败，请重新录制。",
+  recordingAsking: "正在等待桌面选择要录制的屏幕或窗口…",
   noScreenshotKey: "请在设置中添加 ScreenshotOne API key。也可以直接在「上传截图」标签页上传截图。",
   emptyUrl: "请输入网址",
   fileUrl: "不支持对 file:// 网址截图。如需导入本地文件，请使用「导入代码」标签页。",

@@ -73,7 +73,8 @@ export function PreviewToolbar({ settings, onOpenVersions }: PreviewToolbarProps
   const tool = "rounded p-1.5 hover:bg-zinc-100 dark:hover:bg-zinc-800";
   return (
     <section className="flex h-full min-h-0 flex-col" aria-label="预览">
-      <div className="flex items-center gap-2 border-b border-zinc-200 px-2 py-1 dark:border-zinc-800">
+      {/* Labels keep their line; a toolbar wider than a narrow window wraps instead. */}
+      <div className="flex flex-wrap items-center gap-x-2 gap-y-1 whitespace-nowrap border-b border-zinc-200 px-2 py-1 dark:border-zinc-800">
         <div role="tablist" className="flex gap-1">
           <TabButton tab="desktop" current={tab} onSelect={setTab} label="桌面预览">
             <Monitor size={16} aria-hidden />

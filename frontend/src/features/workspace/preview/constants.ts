@@ -19,6 +19,7 @@ export const TAILWIND_PLAY_URL = "https://cdn.tailwindcss.com";
 
 export const BABEL_STANDALONE_URL = `${CDN_PRIMARY}/@babel/standalone@7.25.6/babel.min.js`;
 
+// Inside the program the shell posts its own page's form to the same address (BrowserPages.h).
 export const CODEPEN_PREFILL_URL = "https://codepen.io/pen/define";
 export const FONT_AWESOME_CSS = `${CDN_LIBS}/ajax/libs/font-awesome/5.15.3/css/all.min.css`;
 export const IONIC_CSS = `${CDN_NPM}/@ionic/core/css/ionic.bundle.css`;

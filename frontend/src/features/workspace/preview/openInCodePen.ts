@@ -6,6 +6,7 @@ import {
   IONIC_JS,
   TAILWIND_PLAY_URL,
 } from "./constants";
+import { insideShell, openInUsersBrowser } from "./usersBrowser";
 
 export interface CodePenPrefill {
   html: string;
@@ -26,8 +27,16 @@ export function codePenPrefill(code: string): CodePenPrefill {
   };
 }
 
-/** Posts the code to CodePen's prefill form in a new window; the shell refuses the window. */
+/**
+ * Posts the code to CodePen's prefill form in a new window; inside the shell, the user's browser
+ * posts the same form from a page the shell writes.
+ */
 export function openInCodePen(code: string): void {
+  const data = JSON.stringify(codePenPrefill(code));
+  if (insideShell()) {
+    openInUsersBrowser("codepen", data);
+    return;
+  }
   const form = document.createElement("form");
   form.method = "POST";
   form.target = "_blank";
@@ -35,7 +44,7 @@ export function openInCodePen(code: string): void {
   const input = document.createElement("input");
   input.type = "hidden";
   input.name = "data";
-  input.value = JSON.stringify(codePenPrefill(code));
+  input.value = data;
   form.appendChild(input);
   document.body.appendChild(form);
   form.submit();

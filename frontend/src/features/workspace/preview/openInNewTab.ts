@@ -1,5 +1,6 @@
 import { NEW_TAB_URL_LIFETIME_MS } from "./constants";
 import { pinBabelStandalone } from "./pinBabelStandalone";
+import { insideShell, openInUsersBrowser } from "./usersBrowser";
 
 // "<head" then ">" or white space: a "<header" does not count.
 const HEAD_START = /<head(?:\s[^>]*)?>/i;
@@ -20,9 +21,18 @@ function pageOrigin(): string {
   return origin && origin !== "null" ? origin : `${protocol}//${host}`;
 }
 
-/** Opens the code as a page of its own. The shell refuses new windows; the URL is released anyway. */
+/**
+ * Opens the code as a page of its own. Inside the shell it goes to the user's browser as a file,
+ * without the base element: that browser cannot load the interface's origin, and "#" links would
+ * leave the page for it. Elsewhere a new window of the page; the URL is released in any case.
+ */
 export function openInNewTab(code: string): void {
-  const page = withBaseElement(pinBabelStandalone(code), pageOrigin());
+  const pinned = pinBabelStandalone(code);
+  if (insideShell()) {
+    openInUsersBrowser("page", pinned);
+    return;
+  }
+  const page = withBaseElement(pinned, pageOrigin());
   const url = URL.createObjectURL(new Blob([page], { type: "text/html" }));
   window.open(url, "_blank");
   setTimeout(() => URL.revokeObjectURL(url), NEW_TAB_URL_LIFETIME_MS);

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { CASE_LIMIT_MS, runBounded } from "../__tests__/bounded";
 import { mutants } from "../__tests__/mutants";
-import type { DamagedMp4s } from "./damagedBatch";
+import type { DamagedMp4s } from "./__tests__/damagedBatch";
 import { MP4_REPAIR_ERROR, repairMp4 } from "./repairMp4";
 
 const RECORDINGS = join(__dirname, "..", "__tests__", "recordings");
@@ -444,7 +444,7 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
     ].flatMap((path) => find(source, path).map((b) => b.start));
     const args: DamagedMp4s = { source, marks, count: 3000, seed: 34 };
     const ended = await runBounded<DamagedMp4s, { errors: number; files: number; faults: string[] }>(
-      join(__dirname, "damagedBatch.ts"),
+      join(__dirname, "__tests__", "damagedBatch.ts"),
       "repairEach",
       args,
       (index) => mutants(source, marks, args.count, args.seed)[index].how,

@@ -1,12 +1,13 @@
-import { children, fail, ID, MASTERS, childUint, readElement, readUintOr, type Element } from "./ebml";
+import { children, fail, ID, childUint, readUintOr, walk, type Element } from "./ebml";
 
 /**
  * What a player needs of a rewritten recording before it is handed on: every size inside its
- * parent, no unknown size inside an element of known size, a track it can play, a cluster, and
- * every SeekHead and Cues position on the element it names. Fails with the module's error.
+ * parent, no unknown size inside an element of known size, no nesting past `MAX_DEPTH`, a track
+ * it can play, a cluster, and every SeekHead and Cues position on the element it names. Fails
+ * with the module's error.
  */
 export function checkRecording(bytes: Uint8Array): void {
-  const top = walk(bytes);
+  const top = checkedTop(bytes);
   if (top[0]?.id !== ID.EBML || top[0].unknownSize) fail("the output starts with no EBML header");
   const segment = top[1];
   if (segment?.id !== ID.Segment) fail("the output has no Segment after its EBML header");
@@ -59,28 +60,18 @@ export function usableTracks(bytes: Uint8Array, tracks: Element): number {
   return count;
 }
 
-/**
- * Every element of the file down to the leaves, sizes checked on the way; the top-level elements
- * are returned. A stack instead of recursion: nesting may be as deep as the bytes allow.
- */
-function walk(bytes: Uint8Array): Element[] {
+/** The top-level elements, every element below them checked on the way. */
+function checkedTop(bytes: Uint8Array): Element[] {
   const top: Element[] = [];
-  const stack: Array<{ pos: number; end: number; known: boolean }> = [
-    { pos: 0, end: bytes.length, known: false },
-  ];
-  while (stack.length > 0) {
-    const level = stack[stack.length - 1];
-    if (level.pos >= level.end) {
-      stack.pop();
-      continue;
-    }
-    const e = readElement(bytes, level.pos, level.end);
-    if (!e || e.end <= level.pos) fail(`an element cut short at ${level.pos}`);
-    if (!e.fits) fail(`an element at ${e.start} larger than its parent`);
-    if (e.unknownSize && level.known) fail(`an unknown size inside a known one at ${e.start}`);
-    if (stack.length === 1) top.push(e);
-    level.pos = e.end;
-    if (MASTERS.has(e.id)) stack.push({ pos: e.dataStart, end: e.end, known: !e.unknownSize });
-  }
+  walk(
+    bytes,
+    (e, parent) => {
+      if (!e.fits) fail(`an element at ${e.start} larger than its parent`);
+      if (e.unknownSize && parent && !parent.unknownSize)
+        fail(`an unknown size inside a known one at ${e.start}`);
+      if (!parent) top.push(e);
+    },
+    (pos) => fail(`an element cut short at ${pos}`),
+  );
   return top;
 }

@@ -86,7 +86,7 @@ export const MASTERS = new Set<number>([
 ]);
 
 /** Children of a Segment and the EBML header: an element of unknown size ends where one of these starts. */
-const TOP_LEVEL = new Set<number>([
+export const TOP_LEVEL = new Set<number>([
   ID.EBML,
   ID.Segment,
   ID.SeekHead,
@@ -133,16 +133,36 @@ function readVint(bytes: Uint8Array, pos: number, keepMarker: boolean): Vint | n
   return { length, value, allOnes };
 }
 
-/** The element starting at `pos`, or null when the bytes end inside its header. */
-export function readElement(bytes: Uint8Array, pos: number, limit = bytes.length): Element | null {
+/**
+ * How deep elements may nest: the file's top level (EBML header, Segment) is depth 0, a cluster 1,
+ * its blocks 2. No muxer writes past about 7 (Tracks, TrackEntry, ContentEncodings … down to a
+ * field); the rest leaves room for nested chapters and tags. Deeper nesting is refused, as players
+ * refuse it: nothing in it can be shown, and the bound keeps each walk's work and stack in step
+ * with the bytes however they nest. A scan of unknown sizes counts from the element it measures.
+ */
+export const MAX_DEPTH = 16;
+
+/**
+ * The element starting at `pos`, or null when the bytes end inside its header. `within` is the
+ * element whose data holds `pos`, when it is of unknown size and `limit` is its end: an unknown
+ * size inside it ends where it ends (its own measure went through these bytes), so it is not
+ * measured again.
+ */
+export function readElement(
+  bytes: Uint8Array,
+  pos: number,
+  limit = bytes.length,
+  within?: Element,
+): Element | null {
   const head = readHeader(bytes, pos, limit);
   if (!head?.unknownSize) return head;
+  if (within?.unknownSize && within.id !== ID.Segment) return head;
   const stops = head.id === ID.Segment ? SEGMENT_STOPS : TOP_LEVEL;
   return { ...head, end: unknownEnd(bytes, head.dataStart, limit, stops) };
 }
 
 /** An element's ID and size; an unknown size is left at `limit` for the caller to settle. */
-function readHeader(bytes: Uint8Array, pos: number, limit: number): Element | null {
+export function readHeader(bytes: Uint8Array, pos: number, limit = bytes.length): Element | null {
   const id = readVint(bytes, pos, true);
   if (!id || id.length > 4) return null;
   const size = readVint(bytes, pos + id.length, false);
@@ -156,23 +176,69 @@ function readHeader(bytes: Uint8Array, pos: number, limit: number): Element | nu
 
 const SEGMENT_STOPS = new Set<number>([ID.EBML, ID.Segment]);
 
+export const TOO_DEEP = `elements nested more than ${MAX_DEPTH} levels deep`;
+const tooDeep = (at: number): never => fail(`${TOO_DEEP} at ${at}`);
+
 /**
  * An element of unknown size holds children until one that cannot be its child (or the end) comes.
- * Walked without recursion, so that unknown sizes nested any number deep cannot exhaust the stack:
- * an unknown-size child of an element that stops at the top level stops there too, so the walk
- * just steps into it; inside a Segment it ends at the next top-level element.
+ * Walked without recursion past one level: an unknown-size child of an element that stops at the
+ * top level stops there too, so the walk just steps into it, one level deeper (`depth`: the level
+ * below the element measured of what starts at `from`); inside a Segment it ends at the next
+ * top-level element.
  */
-function unknownEnd(bytes: Uint8Array, from: number, limit: number, stops: ReadonlySet<number>): number {
+function unknownEnd(
+  bytes: Uint8Array,
+  from: number,
+  limit: number,
+  stops: ReadonlySet<number>,
+  depth = 1,
+): number {
   let pos = from;
   while (pos < limit) {
     const child = readHeader(bytes, pos, limit);
     if (!child) return limit;
     if (stops.has(child.id)) return pos;
+    if (depth > MAX_DEPTH) tooDeep(pos);
     if (!child.unknownSize) pos = child.end;
-    else if (stops === TOP_LEVEL) pos = child.dataStart;
-    else pos = unknownEnd(bytes, child.dataStart, limit, TOP_LEVEL);
+    else if (stops === TOP_LEVEL) {
+      pos = child.dataStart;
+      depth++;
+    } else pos = unknownEnd(bytes, child.dataStart, limit, TOP_LEVEL, depth + 1);
   }
   return limit;
+}
+
+/**
+ * Every element of the file in order, down to the leaves of the masters, each with the element it
+ * stands in; nesting past `MAX_DEPTH` fails. `cut` is told where bytes that hold no whole element
+ * end a level, which is then left. Each header is read a few times at most, however deep the
+ * unknown sizes nest.
+ */
+export function walk(
+  bytes: Uint8Array,
+  visit: (element: Element, parent: Element | undefined) => void,
+  cut: (pos: number) => void = () => {},
+): void {
+  const stack: Array<{ parent?: Element; pos: number }> = [{ pos: 0 }];
+  while (stack.length > 0) {
+    const level = stack[stack.length - 1];
+    const end = level.parent?.end ?? bytes.length;
+    if (level.pos >= end) {
+      stack.pop();
+      continue;
+    }
+    // The file's top level is depth 0.
+    if (stack.length - 1 > MAX_DEPTH) tooDeep(level.pos);
+    const e = readElement(bytes, level.pos, end, level.parent);
+    if (!e || e.end <= level.pos) {
+      cut(level.pos);
+      stack.pop();
+      continue;
+    }
+    visit(e, level.parent);
+    level.pos = e.end;
+    if (MASTERS.has(e.id)) stack.push({ parent: e, pos: e.dataStart });
+  }
 }
 
 /** The elements inside `parent` (or in [from, to)), in order. */
@@ -278,10 +344,11 @@ export function idBytes(id: number): Uint8Array {
   return Uint8Array.from(out);
 }
 
-/** The shortest size field for `size`; the all-ones pattern of each length is reserved for "unknown". */
-function sizeBytes(size: number): Uint8Array {
-  let length = 1;
-  while (size >= 2 ** (7 * length) - 1) length++;
+/**
+ * A size field for `size`, `length` bytes long: by default the shortest that holds it, as the
+ * all-ones pattern of each length is reserved for "unknown".
+ */
+export function sizeBytes(size: number, length = shortestSize(size)): Uint8Array {
   const out = new Uint8Array(length);
   let v = size;
   for (let i = length - 1; i >= 0; i--) {
@@ -292,9 +359,20 @@ function sizeBytes(size: number): Uint8Array {
   return out;
 }
 
+function shortestSize(size: number): number {
+  let length = 1;
+  while (size >= 2 ** (7 * length) - 1) length++;
+  return length;
+}
+
 export const UNKNOWN_SIZE = Uint8Array.from([0x01, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff]);
 
 export function element(id: number, ...data: Uint8Array[]): Uint8Array {
+  return elementOf(id, data);
+}
+
+/** As `element`, for children as many as the input holds: spread into a call, they can overflow the stack. */
+export function elementOf(id: number, data: readonly Uint8Array[]): Uint8Array {
   const body = concat(data);
   return concat([idBytes(id), sizeBytes(body.length), body]);
 }

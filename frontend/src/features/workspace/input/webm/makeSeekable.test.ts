@@ -9,15 +9,23 @@ import {
   element,
   ID,
   idBytes,
+  MAX_DEPTH,
   readBlockHeader,
   readUint,
+  TOO_DEEP,
   uintElement,
   UNKNOWN_SIZE,
   WEBM_ERROR,
   type Element,
 } from "./ebml";
 import { CASE_LIMIT_MS, runBounded } from "../__tests__/bounded";
-import { damagedWebms, type DamagedOutcome, type DamagedWebms } from "./damagedBatch";
+import {
+  damagedWebms,
+  type DamagedOutcome,
+  type DamagedWebms,
+  type NestedWebms,
+} from "./__tests__/damagedBatch";
+import { DEEP_CASES, describeCase, nest, nests } from "./__tests__/deepNesting";
 import { CONVERGENCE_ERROR, layoutUntilStable, makeSeekable } from "./makeSeekable";
 
 // Live-mode WebM from Debian's ffmpeg has what the browser's recorder gives: a Segment and clusters
@@ -242,8 +250,6 @@ function tiny(...rest: Uint8Array[]): Uint8Array {
 const keyframe = (relative: number) =>
   element(ID.SimpleBlock, Uint8Array.from([0x81, relative >> 8, relative & 0xff, 0x80, 0]));
 const clusterAt = (timecode: Uint8Array) => element(ID.Cluster, timecode, keyframe(0), keyframe(100));
-/** Elements of unknown size (a Void with the one-byte size 0xff), each inside the one before. */
-const nested = (depth: number) => new Uint8Array(2 * depth).map((_, i) => (i % 2 === 0 ? ID.Void : 0xff));
 
 describe("edge cases of the rewrite", () => {
   it("gives up with its message when the head's size never settles", () => {
@@ -253,15 +259,42 @@ describe("edge cases of the rewrite", () => {
     expect(layoutUntilStable((size) => new Uint8Array(Math.max(size, 12))).length).toBe(12);
   });
 
-  it("walks unknown sizes nested 50,000 deep without recursion, to the cluster after them", () => {
-    expect(makeSeekable(tiny(clusterAt(uintElement(ID.Timecode, 0))))).toMatchObject({
-      duration: 200,
-      cueCount: 1,
-    });
-    expect(makeSeekable(tiny(nested(50_000), clusterAt(uintElement(ID.Timecode, 0))))).toMatchObject({
-      duration: 200,
-      cueCount: 1,
-    });
+  // Spread into a call, as many cues overflowed the stack; a few seconds on a busy machine.
+  it(
+    "writes a cue for each of 200,000 clusters",
+    () => {
+      const clusters = Array.from({ length: 200_000 }, (_, i) => clusterAt(uintElement(ID.Timecode, i)));
+      expect(makeSeekable(concat([tiny(), ...clusters])).cueCount).toBe(200_000);
+    },
+    CASE_LIMIT_MS,
+  );
+
+  // `deepest`: the level of the innermost element, the Segment's children being level 1.
+  const time0 = () => uintElement(ID.Timecode, 0);
+  it.each([
+    ["unknown-size Voids in the Segment", (deepest: number) => [nest(ID.Void, deepest, "unknown")]],
+    ["unknown-size Tags in the Segment", (deepest: number) => [nest(0x7373, deepest, "unknown")]],
+    ["known-size Tags in the Segment", (deepest: number) => [nest(0x7373, deepest, "known")]],
+    [
+      "unknown-size BlockGroups in a cluster of unknown size",
+      (deepest: number) => [
+        concat([idBytes(ID.Cluster), Uint8Array.of(0xff)]),
+        time0(),
+        keyframe(0),
+        keyframe(100),
+        nest(ID.BlockGroup, deepest - 1, "unknown"),
+      ],
+    ],
+    [
+      "known-size BlockGroups in a cluster",
+      (deepest: number) => [
+        element(ID.Cluster, time0(), keyframe(0), keyframe(100), nest(ID.BlockGroup, deepest - 1, "known")),
+      ],
+    ],
+  ])("reads %s nested as deep as the bound, and refuses one level more", (_, make) => {
+    const recording = (deepest: number) => tiny(clusterAt(time0()), ...make(deepest));
+    expect(makeSeekable(recording(MAX_DEPTH)).cueCount).toBeGreaterThan(0);
+    expect(() => makeSeekable(recording(MAX_DEPTH + 1))).toThrow(`${WEBM_ERROR}: ${TOO_DEEP}`);
   });
 
   it.each([
@@ -299,7 +332,7 @@ describe("edge cases of the rewrite", () => {
       },
     ],
     ["a cluster cut short", () => tiny(clusterAt(uintElement(ID.Timecode, 0))).slice(0, -2)],
-    ["unknown sizes nested 50,000 deep, and no cluster", () => tiny(nested(50_000))],
+    ["unknown sizes nested 50,000 deep, and no cluster", () => tiny(nest(ID.Void, 50_000, "unknown"))],
     // 200 bytes of 0xff read as Infinity, and writing Infinity back never ends.
     [
       "a cluster time of 200 bytes",
@@ -342,6 +375,19 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
     });
     return run.status === 0 ? (JSON.parse(run.stdout) as { streams: unknown[] }).streams.length : run.stderr;
   };
+  /**
+   * The sampled files that ffprobe reads with fewer tracks than they declare, unless the damage is
+   * in codec data the rewrite passes on untouched: then as many as the damaged input gives.
+   */
+  const unread = (samples: DamagedOutcome["samples"]) =>
+    samples.flatMap((sample) => {
+      const found = streams(sample.bytes);
+      if (typeof found === "number" && found >= sample.tracks) return [];
+      const before = streams(sample.input);
+      const asBefore =
+        typeof before === "number" ? typeof found === "number" && found >= before : typeof found !== "number";
+      return asBefore ? [] : [`${sample.how}: ${sample.tracks} tracks, ffprobe: ${found}, before: ${before}`];
+    });
 
   it.each([
     ["Chromium's recording", "bytes", chromium],
@@ -361,7 +407,7 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
         sampleEvery: 100,
       };
       const outcome = await runBounded<DamagedWebms, DamagedOutcome>(
-        join(__dirname, "damagedBatch.ts"),
+        join(__dirname, "__tests__", "damagedBatch.ts"),
         "rewriteEach",
         args,
         (index) => damagedWebms(args)[index].how,
@@ -369,21 +415,30 @@ describe("damaged recordings", { timeout: CASE_LIMIT_MS }, () => {
       expect(outcome.faults).toEqual([]);
       expect(outcome.ended["a file"]).toBeGreaterThan(0);
       expect(Object.keys(outcome.ended).length).toBeGreaterThan(1);
-      // Every track, unless the damage is in codec data the rewrite passes on untouched: then as
-      // many as the damaged input gives.
-      const unread = outcome.samples.flatMap((sample) => {
-        const found = streams(sample.bytes);
-        if (typeof found === "number" && found >= sample.tracks) return [];
-        const before = streams(sample.input);
-        const asBefore =
-          typeof before === "number"
-            ? typeof found === "number" && found >= before
-            : typeof found !== "number";
-        return asBefore
-          ? []
-          : [`${sample.how}: ${sample.tracks} tracks, ffprobe: ${found}, before: ${before}`];
-      });
-      expect(unread).toEqual([]);
+      expect(unread(outcome.samples)).toEqual([]);
+    },
+  );
+
+  // Before the bound, a nest of unknown sizes took time growing with the square of its depth
+  // (seconds each at this depth), and one of known sizes was rewritten as it came.
+  it.each([
+    ["Chromium's recording", chromium],
+    ["ffmpeg's live vp8 with opus", ffmpegLive],
+  ])(
+    "%s with 10,000 levels of each master, in each size pattern, at each place: every nest is refused as too deep",
+    async (_, source) => {
+      const args: NestedWebms = { source: source(), depth: 10_000, sampleEvery: 10 };
+      const outcome = await runBounded<NestedWebms, DamagedOutcome>(
+        join(__dirname, "__tests__", "damagedBatch.ts"),
+        "rewriteNested",
+        args,
+        (index) => describeCase(DEEP_CASES[index], args.depth),
+      );
+      expect(outcome.faults).toEqual([]);
+      expect(outcome.ended[`${WEBM_ERROR}: ${TOO_DEEP}`]).toBe(DEEP_CASES.filter(nests).length);
+      // Top-level elements "nested" with unknown sizes are siblings: those that make a file play.
+      expect(outcome.ended["a file"]).toBeGreaterThan(0);
+      expect(unread(outcome.samples)).toEqual([]);
     },
   );
 });

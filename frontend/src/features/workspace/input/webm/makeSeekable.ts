@@ -2,17 +2,20 @@ import {
   children,
   concat,
   element,
+  elementOf,
   fail,
   float64Element,
   ID,
   idBytes,
   readBlockHeader,
   readElement,
+  readHeader,
   readUint,
   childUint,
   uintElement,
   UNKNOWN_SIZE,
   voidHeader,
+  walk,
   type Element,
 } from "./ebml";
 import { checkRecording } from "./checkRecording";
@@ -133,6 +136,9 @@ const STALE = new Set<number>([ID.SeekHead, ID.Info, ID.Tracks, ID.Cues]);
 const SOUGHT = new Set<number>([ID.Chapters, ID.Tags, ID.Attachments]);
 
 export function readRecording(bytes: Uint8Array): RecordingFacts {
+  // The whole file once, before anything is read from it: nesting past the bound fails here, even
+  // in what the rewrite would drop, and nothing below follows deeper than this did.
+  walk(bytes, () => {});
   const top = children(bytes, 0, bytes.length);
   const header = top.find((e) => e.id === ID.EBML);
   const segment = top.find((e) => e.id === ID.Segment);
@@ -193,11 +199,13 @@ function sought(
       const position = childUint(bytes, fields, ID.SeekPosition);
       if (position === undefined || (target !== id && target !== ID.SeekHead)) continue;
       const at = segment.dataStart + position;
-      const found = at < segment.end ? readElement(bytes, at, segment.end) : null;
-      if (found?.id === id && found.fits) return found;
-      if (found?.id === ID.SeekHead && !seen.has(at)) {
+      // The header first: only the element sought, or a SeekHead that will be followed, is
+      // measured, so that entries pointing into one run of unknown sizes do not each walk it.
+      const found = at < segment.end ? readHeader(bytes, at, segment.end) : null;
+      if (found?.id === id && found.fits) return readElement(bytes, at, segment.end)!;
+      if (found?.id === ID.SeekHead && !seen.has(at) && heads.length < MAX_SEEK_HEADS) {
         seen.add(at);
-        heads.push(found);
+        heads.push(readElement(bytes, at, segment.end)!);
       }
     }
   }
@@ -239,9 +247,9 @@ function encodeTracks(bytes: Uint8Array, tracks: Element, laced: ReadonlySet<num
     const kept = fields
       .filter((f) => keep || f.id !== ID.DefaultDuration)
       .map((f) => bytes.slice(f.start, f.end));
-    parts.push(element(ID.TrackEntry, ...kept));
+    parts.push(elementOf(ID.TrackEntry, kept));
   }
-  return element(ID.Tracks, ...parts);
+  return elementOf(ID.Tracks, parts);
 }
 
 interface BlockFacts {
@@ -329,9 +337,12 @@ function durationOf(
   entries: readonly TrackFacts[],
   scale: number,
 ): number {
+  // The first entry of each number, as a player takes it.
+  const byNumber = new Map<number, TrackFacts>();
+  for (const entry of entries) if (!byNumber.has(entry.number)) byNumber.set(entry.number, entry);
   let latest: number | undefined;
   for (const [number, last] of ends) {
-    const track = entries.find((t) => t.number === number);
+    const track = byNumber.get(number);
     if (!track || (track.type !== 1 && track.type !== 2)) continue;
     const perFrame = track.defaultDuration > 0 ? track.defaultDuration / scale : last.step;
     const length = last.duration ?? (perFrame === undefined ? 0 : last.frames * perFrame);
@@ -352,10 +363,10 @@ export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Ar
   // Segment's data.
   const position = (start: number) => start - facts.headEnd + previousSize - segmentDataStart;
 
-  const info = element(ID.Info, float64Element(ID.Duration, facts.duration), ...facts.infoChildren);
-  const cues = element(
+  const info = elementOf(ID.Info, [float64Element(ID.Duration, facts.duration), ...facts.infoChildren]);
+  const cues = elementOf(
     ID.Cues,
-    ...facts.cues.map((cue) =>
+    facts.cues.map((cue) =>
       element(
         ID.CuePoint,
         uintElement(ID.CueTime, cue.time),
@@ -373,13 +384,12 @@ export function layoutHead(facts: RecordingFacts, previousSize: number): Uint8Ar
   let seekHead: Uint8Array = new Uint8Array(0);
   for (let pass = 0; pass < MAX_LAYOUT_PASSES; pass++) {
     const infoAt = seekHead.length;
-    const next = element(
-      ID.SeekHead,
+    const next = elementOf(ID.SeekHead, [
       seek(ID.Info, infoAt),
       seek(ID.Tracks, infoAt + info.length),
       seek(ID.Cues, infoAt + info.length + facts.tracks.length),
       ...trailing,
-    );
+    ]);
     const settled = next.length === seekHead.length;
     seekHead = next;
     if (settled) break;

@@ -2,11 +2,12 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { EditorView } from "@codemirror/view";
 import copy from "copy-to-clipboard";
 import toast from "react-hot-toast";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useProjectStore } from "../../stores/projectStore";
 import { BABEL_STANDALONE_URL } from "../constants";
 import { COPY_DONE, COPY_FAILED } from "../CodePanel";
 import { exportCode } from "../exportCode";
+import { codePenPrefill } from "../openInCodePen";
 import { openInNewTab } from "../openInNewTab";
 import { PreviewToolbar } from "../PreviewToolbar";
 import { commit, showProject, variant } from "./previewFixture";
@@ -164,5 +165,49 @@ describe("openInNewTab", () => {
     expect(await textOf(blob)).toBe(
       `<html><head><base href="${window.location.origin}/"><script src="${BABEL_STANDALONE_URL}"></script></head></html>`,
     );
+  });
+});
+
+describe("inside the shell", () => {
+  beforeEach(() => {
+    Object.defineProperty(window, "__ORVANE_SHELL__", { configurable: true, value: true });
+  });
+  afterEach(() => {
+    delete (window as unknown as { __ORVANE_SHELL__?: boolean }).__ORVANE_SHELL__;
+  });
+
+  it.each([
+    [
+      "新标签页打开",
+      "the pinned page without a base element",
+      "orvane-browser-page",
+      CODE.replace(/https:\/\/unpkg[^"]*/, BABEL_STANDALONE_URL),
+    ],
+    [
+      "在 CodePen 中打开",
+      "the prefill data of the unpinned code",
+      "orvane-browser-codepen",
+      JSON.stringify(codePenPrefill(CODE)),
+    ],
+  ])("%s hands the shell %s, and opens no window and posts no form", (button, _what, type, text) => {
+    const sent: Array<[string, unknown]> = [];
+    const record = (event: Event) => sent.push([event.type, (event as CustomEvent).detail]);
+    document.addEventListener("orvane-browser-page", record);
+    document.addEventListener("orvane-browser-codepen", record);
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    const submit = vi.spyOn(HTMLFormElement.prototype, "submit").mockImplementation(() => {});
+    captureDownloads();
+    render(<PreviewToolbar settings={{ editorTheme: "espresso" }} onOpenVersions={() => {}} />);
+    if (type === "orvane-browser-codepen") fireEvent.click(screen.getByRole("tab", { name: /代码/ }));
+    const forms = document.forms.length;
+    fireEvent.click(screen.getByRole("button", { name: new RegExp(button.replace(/ /g, ".*")) }));
+    document.removeEventListener("orvane-browser-page", record);
+    document.removeEventListener("orvane-browser-codepen", record);
+
+    expect(sent).toEqual([[type, text]]);
+    expect(open).not.toHaveBeenCalled();
+    expect(submit).not.toHaveBeenCalled();
+    expect(URL.createObjectURL).not.toHaveBeenCalled();
+    expect(document.forms.length).toBe(forms);
   });
 });

@@ -1,7 +1,7 @@
-import { mutants } from "../__tests__/mutants";
-import { MP4_REPAIR_ERROR, repairMp4 } from "./repairMp4";
+import { mutants } from "../../__tests__/mutants";
+import { MP4_REPAIR_ERROR, repairMp4 } from "../repairMp4";
 
-/** Damaged copies of a recording, repaired one by one in a worker (see __tests__/bounded.ts). */
+/** Damaged copies of a recording, repaired one by one in a worker (see `runBounded`). */
 export interface DamagedMp4s {
   source: Uint8Array;
   marks: number[];

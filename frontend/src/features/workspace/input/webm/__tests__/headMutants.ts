@@ -1,5 +1,5 @@
-import { seeded, type Mutant } from "../__tests__/mutants";
-import { children, concat, ID, idBytes, MASTERS } from "./ebml";
+import { seeded, type Mutant } from "../../__tests__/mutants";
+import { children, concat, ID, idBytes, MASTERS, sizeBytes } from "../ebml";
 
 /**
  * Damaged heads for the rewrite's property test: the elements before the first cluster read into
@@ -34,15 +34,7 @@ function read(bytes: Uint8Array, from: number, to: number): Node[] {
 function sizeField(value: number | "unknown", length: number): Uint8Array {
   // All ones after the marker; built by bytes, as 2^56 - 1 is past what a number holds exactly.
   if (value === "unknown") return new Uint8Array(length).fill(0xff).fill(0xff >> (length - 1), 0, 1);
-  const n = value < 2 ** (7 * length) - 1 ? length : 8;
-  const out = new Uint8Array(n);
-  let v = value;
-  for (let i = n - 1; i >= 0; i--) {
-    out[i] = v % 256;
-    v = Math.floor(v / 256);
-  }
-  out[0] |= 0x80 >> (n - 1);
-  return out;
+  return sizeBytes(value, value < 2 ** (7 * length) - 1 ? length : 8);
 }
 
 /** The node's bytes; `after` is how many bytes of its parent follow it (for a size past the parent). */
