@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -174,28 +175,29 @@ TEST(ProfileClaimHolder, a_child_the_holder_started_does_not_hold_the_profile_on
 }
 
 TEST(ProfileClaimHolder, a_folder_that_takes_no_lock_or_no_socket_still_lets_the_program_run_and_says_why) {
-    TempDir dir;
-    const auto locked_out = dir.path() / "no-lock";
-    std::filesystem::create_directories(locked_out / kInstanceLockName / "in-the-way");
-    auto unguarded = claim_profile(locked_out.string(), "", 1s);
-    ASSERT_TRUE(unguarded) << unguarded.error().message;
-    EXPECT_EQ(unguarded.value().outcome, Outcome::Unguarded);
-    EXPECT_TRUE(
-        unguarded.value().warning.starts_with("other starts are not kept off this profile: cannot open "
-                                              "the profile's lock in "))
-        << unguarded.value().warning;
-
-    const auto no_socket = dir.path() / "no-socket";
-    std::filesystem::create_directories(no_socket / kInstanceSocketName / "in-the-way");
-    auto holder = claim_profile(no_socket.string(), "", 1s);
-    ASSERT_TRUE(holder) << holder.error().message;
-    EXPECT_EQ(holder.value().outcome, Outcome::Holder);
-    EXPECT_TRUE(
-        holder.value().warning.starts_with("later starts cannot reach this one: cannot remove the "
-                                           "profile's old socket"))
-        << holder.value().warning;
-    // It still holds the profile.
-    EXPECT_FALSE(claim_profile(no_socket.string(), "", 200ms));
+    struct Case {
+        std::string_view in_the_way;  // a folder where the file should be
+        Outcome outcome;
+        std::string_view warning;  // how it starts
+    };
+    const Case cases[] = {
+        {kInstanceLockName, Outcome::Unguarded,
+         "other starts are not kept off this profile: cannot open the profile's lock in "},
+        {kInstanceSocketName, Outcome::Holder,
+         "later starts cannot reach this one: cannot remove the profile's old socket"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto folder = dir.path() / "profile";
+        std::filesystem::create_directories(folder / c.in_the_way / "in-the-way");
+        auto claim = claim_profile(folder.string(), "", 1s);
+        ASSERT_TRUE(claim) << claim.error().message;
+        EXPECT_EQ(claim.value().outcome, c.outcome) << c.in_the_way;
+        EXPECT_TRUE(claim.value().warning.starts_with(c.warning)) << claim.value().warning;
+        if (c.outcome == Outcome::Holder) {
+            EXPECT_FALSE(claim_profile(folder.string(), "", 200ms)) << "it no longer holds the profile";
+        }
+    }
 }
 
 // A raw peer on the holder's socket.
