@@ -1,10 +1,15 @@
 #include "app/MainWindow.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <cmath>
 #include <utility>
 
 #include "app/LoadReport.h"
 #include "app/WebviewSetup.h"
+#include "lib/SingleInstance.h"
 
 namespace orvane::app {
 
@@ -110,6 +115,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), self->m_notices->widget());
     NoticeBar::attach_to(G_OBJECT(web_view), self->m_notices.get());
     gtk_container_add(GTK_CONTAINER(window), overlay);
+    self->m_process_watch = std::make_unique<WebProcessWatch>(web_view, *self->m_notices, start_uri);
 
     MainWindow* raw = self.get();
     self->m_destroy_handler = g_signal_connect_swapped(
@@ -135,6 +141,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(const WindowConfig& confi
 }
 
 MainWindow::~MainWindow() {
+    m_process_watch.reset();
     if (m_view) {
         NoticeBar::attach_to(G_OBJECT(m_view.get()), nullptr);
         if (m_close_handler)
@@ -158,10 +165,29 @@ void MainWindow::destroy() {
         gtk_widget_destroy(m_window.get());
 }
 
+void MainWindow::present(const std::string& startup_id) {
+    if (m_destroyed)
+        return;
+    GtkWindow* gtk_window = window();
+    if (!startup_id.empty())
+        gtk_window_set_startup_id(gtk_window, startup_id.c_str());
+    guint32 time = startup_time(startup_id).value_or(GDK_CURRENT_TIME);
+#ifdef GDK_WINDOWING_X11
+    // A start from a terminal brings no launch time. GTK's stand-in for it is the user's last
+    // action in this window, which is older than the focus another window took since, so the
+    // focus would stay there; the request is the user's own, made just now, so now is its time.
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(gtk_window));
+    if (time == GDK_CURRENT_TIME && native && GDK_IS_X11_WINDOW(native))
+        time = gdk_x11_get_server_time(native);
+#endif
+    gtk_window_present_with_time(gtk_window, time);
+}
+
 void MainWindow::on_destroyed() {
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_process_watch.reset();
     if (m_on_destroyed)
         m_on_destroyed(*this);  // may delete this
 }

@@ -9,6 +9,7 @@
 
 #include "app/GObjectPtr.h"
 #include "app/NoticeBar.h"
+#include "app/WebProcessWatch.h"
 #include "lib/Context.h"
 #include "lib/Result.h"
 
@@ -48,6 +49,10 @@ public:
     void request_close();
     // Destroys window and view at once.
     void destroy();
+    // Brings the window forward with the keyboard focus, for a later start of the program.
+    // `startup_id` is the launcher's startup notification id of that start (may be empty): its
+    // time lets the window manager give the focus, and the launcher's busy cursor ends.
+    void present(const std::string& startup_id);
 
 private:
     MainWindow() = default;
@@ -58,6 +63,9 @@ private:
     GObjectPtr<WebKitWebView> m_view;
     // Over the bottom of the view: what became of a download.
     std::unique_ptr<NoticeBar> m_notices;
+    // Brings the page back when its web process ends; gone before the window, so the exit
+    // reloads nothing.
+    std::unique_ptr<WebProcessWatch> m_process_watch;
     DestroyedCallback m_on_destroyed;
     gulong m_destroy_handler = 0;
     gulong m_close_handler = 0;

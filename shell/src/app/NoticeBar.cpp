@@ -4,12 +4,14 @@
 
 #include "app/DesktopLauncher.h"
 #include "lib/Notices.h"
+#include "lib/PageRecovery.h"
 
 namespace orvane::app {
 
 namespace {
 
 constexpr int kOpenFolder = 1;
+constexpr int kReloadPage = 2;
 constexpr const char* kOwnerKey = "orvane-notice-bar";
 
 }  // namespace
@@ -36,6 +38,8 @@ NoticeBar::NoticeBar() {
     gtk_container_add(GTK_CONTAINER(content), m_address);
     m_open_button =
         gtk_info_bar_add_button(GTK_INFO_BAR(bar), std::string(kOpenFolderLabel).c_str(), kOpenFolder);
+    m_reload_button =
+        gtk_info_bar_add_button(GTK_INFO_BAR(bar), std::string(kReloadLabel).c_str(), kReloadPage);
     g_signal_connect(bar, "response", G_CALLBACK(+[](GtkInfoBar*, int response, gpointer self) {
                          static_cast<NoticeBar*>(self)->on_response(response);
                      }),
@@ -85,8 +89,22 @@ void NoticeBar::show_link_not_opened(const std::string& address) {
     show(GTK_MESSAGE_ERROR, std::string(kLinkNotOpenedNotice), address, Lasting::UntilClosed);
 }
 
+void NoticeBar::show_page_reloaded() {
+    m_folder.clear();
+    gtk_widget_set_visible(m_open_button, FALSE);
+    show(GTK_MESSAGE_WARNING, std::string(kPageReloadedNotice));
+}
+
+void NoticeBar::show_page_stopped(std::function<void()> reload) {
+    m_folder.clear();
+    gtk_widget_set_visible(m_open_button, FALSE);
+    show(GTK_MESSAGE_ERROR, std::string(kPageStoppedNotice), {}, Lasting::UntilClosed, std::move(reload));
+}
+
 void NoticeBar::show(GtkMessageType type, const std::string& text, const std::string& address,
-                     Lasting lasting) {
+                     Lasting lasting, std::function<void()> reload) {
+    m_reload = std::move(reload);
+    gtk_widget_set_visible(m_reload_button, m_reload != nullptr);
     gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
     gtk_label_set_text(GTK_LABEL(m_label), text.c_str());
     // The lead text stays whole beside an address; the address gives way instead.
@@ -129,6 +147,12 @@ void NoticeBar::hand_to_desktop(const std::string& uri, std::function<void(Notic
 }
 
 void NoticeBar::on_response(int response) {
+    if (response == kReloadPage && m_reload) {
+        auto reload = std::move(m_reload);
+        hide();
+        reload();
+        return;
+    }
     if (response == kOpenFolder && !m_folder.empty()) {
         g_autofree char* uri = g_filename_to_uri(m_folder.c_str(), nullptr, nullptr);
         if (uri) {

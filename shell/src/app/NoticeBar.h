@@ -10,8 +10,8 @@
 
 namespace orvane::app {
 
-// A bar at the bottom of the window that tells the user what became of a download or of an
-// outside link; a newer notice replaces the one shown.
+// A bar at the bottom of the window that tells the user what became of a download, of an
+// outside link or of the page itself; a newer notice replaces the one shown.
 class NoticeBar {
 public:
     NoticeBar();
@@ -35,6 +35,11 @@ public:
     void show_link_not_opened(const std::string& address);
     // An error said in `text` alone.
     void show_error(const std::string& text);
+    // The page's web process ended and the interface was loaded again.
+    void show_page_reloaded();
+    // The page keeps ending and is left as it is: the notice stays, with a button that calls
+    // `reload`.
+    void show_page_stopped(std::function<void()> reload);
     void hide();
 
     // The NoticeBar that belongs to a view's window, if any.
@@ -43,8 +48,9 @@ public:
 
 private:
     enum class Lasting { Briefly, UntilClosed };
+    // `reload`, when given, is what the reload button does; without it the button is hidden.
     void show(GtkMessageType type, const std::string& text, const std::string& address = {},
-              Lasting lasting = Lasting::Briefly);
+              Lasting lasting = Lasting::Briefly, std::function<void()> reload = {});
     // `on_failure` runs on the main loop, only while this bar is still there.
     void hand_to_desktop(const std::string& uri, std::function<void(NoticeBar&)> on_failure);
     void on_response(int response);
@@ -53,7 +59,9 @@ private:
     GtkWidget* m_label = nullptr;
     GtkWidget* m_address = nullptr;
     GtkWidget* m_open_button = nullptr;
+    GtkWidget* m_reload_button = nullptr;
     std::string m_folder;
+    std::function<void()> m_reload;
     guint m_hide_timer = 0;
     // What a launch that ends after this bar has gone finds expired.
     std::shared_ptr<NoticeBar*> m_alive = std::make_shared<NoticeBar*>(this);

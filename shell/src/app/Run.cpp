@@ -1,7 +1,11 @@
 #include "app/Run.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -11,10 +15,13 @@
 #include "app/Fatal.h"
 #include "app/GraphicsProbe.h"
 #include "app/MediaCapture.h"
+#include "app/Profile.h"
 #include "app/Variant.h"
 #include "lib/Context.h"
 #include "lib/EmbeddedAssets.h"
+#include "lib/SingleInstance.h"
 #include "lib/Supervisor.h"
+#include "platform/posix/ProfileClaim.h"
 
 namespace orvane::app {
 
@@ -28,6 +35,46 @@ bool has_automation_flag(int argc, char** argv) {
         if (argv[i] && kAutomationFlag == argv[i])
             return true;
     return false;
+}
+
+// How long a later start waits for the running program to answer: longer than that one's own
+// start takes, whose loop answers only once the backend's readiness wait is over.
+constexpr std::chrono::seconds kRunningProgramPatience{30};
+
+// One program per profile, settled before anything touches the profile or starts a backend: a
+// later start hands its launch to the running program, which brings its window forward, and
+// ends here with 0, having made no window and started or stopped nothing.
+std::shared_ptr<posix::InstanceServer> claim_profile_or_hand_over() {
+    const std::string folder = profile_dirs(compiled_app_config().identifier).data_dir;
+    auto claim = posix::claim_profile(folder, usable_startup_id(std::getenv("DESKTOP_STARTUP_ID")),
+                                      kRunningProgramPatience);
+    if (!claim)
+        fatal(claim.error().message);
+    if (claim.value().outcome == posix::ProfileClaim::Outcome::HandedOver) {
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    if (!claim.value().warning.empty()) {
+        const std::string line = claim.value().warning + "\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    return std::move(claim.value().server);  // null when unguarded
+}
+
+// The running program's answer to a later start: its window forward, with the focus.
+void serve_later_starts(Application& app, posix::InstanceServer& instance, RunEvent event) {
+    if (event == RunEvent::Ready) {
+        instance.serve([&app](const std::string& startup_id) {
+            MainWindow* window = app.window("main");
+            if (!window)
+                return false;
+            window->present(startup_id);
+            return true;
+        });
+    } else if (event == RunEvent::ExitRequested) {
+        instance.stop_listening();
+    }
 }
 
 void on_run_event(Application& app, RunEvent event, SupervisorOps& ops) {
@@ -56,6 +103,7 @@ void stop_backend_on_fatal(BackendProcess& backend) {
 }  // namespace
 
 void run(int argc, char** argv) {
+    std::shared_ptr<posix::InstanceServer> instance = claim_profile_or_hand_over();
     // Before any thread: it may set the web processes' environment.
     provide_video_flip_element();
     // A log line to a closed pipe must not end the program.
@@ -95,7 +143,9 @@ void run(int argc, char** argv) {
     if (!app)
         fatal("failed to build the application: " + app.error().message);
 
-    Application::run(app.release_value(), [ops](Application& application, RunEvent event) {
+    Application::run(app.release_value(), [ops, instance](Application& application, RunEvent event) {
+        if (instance)
+            serve_later_starts(application, *instance, event);
         on_run_event(application, event, *ops);
     });
 }

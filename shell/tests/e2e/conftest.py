@@ -168,19 +168,31 @@ class Shell:
         self.driver = subprocess.Popen(
             ["WebKitWebDriver", f"--port={driver_port}", f"--target=127.0.0.1:{self.inspector_port}"],
             env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        base = f"http://127.0.0.1:{driver_port}"
+        self.driver_base = f"http://127.0.0.1:{driver_port}"
         wait_until(lambda: port_open(driver_port), 10, "the WebDriver to listen")
+        return self.new_session(timeout)
+
+    def new_session(self, timeout=30):
+        """A session of the running driver: a page whose web process ended left the last one
+        unusable, and the driver holds one at a time. Waits for the page's load to finish."""
+        if self.session:
+            self.session.delete()
 
         def try_session():
             try:
-                return webdriver.new_session(base, {}, timeout=timeout)
+                return webdriver.new_session(self.driver_base, {}, timeout=timeout)
             except (OSError, webdriver.WebDriverError):
                 assert self.proc.poll() is None, f"the program ended: {self.proc.returncode}"
                 return None
         self.session = wait_until(try_session, timeout, "a WebDriver session", interval=0.3)
         self.session.set_script_timeout(round(20000 * TIME_SCALE))
-        wait_until(lambda: self.session.execute("return document.readyState") == "complete", timeout,
-                   "the page to load")
+
+        def loaded():
+            try:
+                return self.session.execute("return document.readyState") == "complete"
+            except webdriver.WebDriverError:
+                return False  # a document being replaced answers no script
+        wait_until(loaded, timeout, "the page to load")
         return self.session
 
     def window_id(self, timeout=15):

@@ -126,6 +126,8 @@ def main():
         env.pop("WAYLAND_DISPLAY", None)
         program = start([args.program], stdin=subprocess.DEVNULL, env=env)
         picture = still_picture(program, env)
+        if program.poll() == 0:
+            raise SystemExit("run: the program already runs on this profile; its window was brought forward")
         if program.poll() is not None:
             raise SystemExit(f"run: the program ended ({program.returncode})")
         if picture is None:

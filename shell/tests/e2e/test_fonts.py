@@ -75,7 +75,8 @@ def inked(cell):
 
 
 def test_chinese_line_renders_distinct_glyphs_and_boxes_without_the_font(shells, env, tmp_path):
-    glyphs = glyph_cells(shells(), env)
+    first = shells()
+    glyphs = glyph_cells(first, env)
     assert all(map(inked, glyphs)), "a character drew nothing"
     same = [(LINE[i], LINE[j]) for i in range(len(LINE)) for j in range(i) if not differ(glyphs[i], glyphs[j])]
     assert not same, f"characters drawn alike (boxes?): {same}"
@@ -86,6 +87,9 @@ def test_chinese_line_renders_distinct_glyphs_and_boxes_without_the_font(shells,
     conf.write_text(hiding_config(hidden))
     hidden_env = dict(env, FONTCONFIG_FILE=str(conf))
     assert covering_fonts(hidden_env) == [], "fonts that cover the characters are still visible"
+    # One program per profile: the second run starts once the first has ended.
+    first.close_window()
+    assert first.wait() == 0
     boxes = glyph_cells(shells(environment=hidden_env), hidden_env)
     assert all(map(inked, boxes))
     assert not any(differ(boxes[0], box) for box in boxes[1:]), "without a CJK font the glyphs should be one box"

@@ -19,28 +19,14 @@
 #include <optional>
 #include <thread>
 
+#include "TestSupport.h"
 #include "platform/posix/PosixProcess.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "orvane-test-XXXXXX").string();
-        m_path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using test::TempDir;
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,5 +28,24 @@ inline std::vector<unsigned char> fixture_file(std::string_view relative) {
     std::ifstream in(std::string(ORVANE_FIXTURE_DIR) + "/dist/" + std::string(relative), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// A folder of its own under the system's temporary folder, removed with what it holds.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "orvane-test-XXXXXX").string();
+        m_path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
 
 }  // namespace orvane::test
