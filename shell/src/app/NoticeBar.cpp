@@ -105,6 +105,8 @@ void NoticeBar::show(GtkMessageType type, const std::string& text, const std::st
                      Lasting lasting, std::function<void()> reload) {
     m_reload = std::move(reload);
     gtk_widget_set_visible(m_reload_button, m_reload != nullptr);
+    // A page that is left stopped has no other way back: its notice goes only by reloading.
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar.get()), m_reload == nullptr);
     gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
     gtk_label_set_text(GTK_LABEL(m_label), text.c_str());
     // The lead text stays whole beside an address; the address gives way instead.

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from accessibility import press_button
+from accessibility import press_button, widgets
 from conftest import (ALREADY_RUNNING, BACKEND_PORT, BIN_DIR, IDENTIFIER, LAUNCHED, READY, STOPPED, TIME_SCALE,
                       children_of, cmdline, open_route, pid_alive, port_open, wait_until)
 from keyring_page import SECRET, Desktop, enter_key, field_value
@@ -83,6 +83,9 @@ def test_a_page_that_keeps_ending_is_left_with_a_button_that_loads_it_again(shel
     assert end_lines(shell)[2] == ("the page's web process crashed; 3 times within 60 s, so it is not loaded "
                                    "again until asked")
     wait_until(lambda: STOPPED_NOTICE in shown() and RELOAD in shown(), 15, "the notice with its button")
+    # Its one way out is the reload: no close button leaves the window white with nothing to press.
+    assert [w["name"] for w in widgets(env, shell.proc.pid) if w["role"] == "push button" and w["showing"]] \
+        == [RELOAD]
     screenshot(shell, "page-stopped")
     assert web_processes(shell) == [], "the page was loaded again"
     # It stays: the notice is not one that hides itself.
