@@ -436,6 +436,13 @@ describe("the screen recording", () => {
       ],
     ];
 
+    async function askThenGiveUp(away: (user: User) => Promise<void>) {
+      const user = renderScreen();
+      await user.click(screen.getByRole("button", { name: "录屏" }));
+      await away(user);
+      return user;
+    }
+
     it("asks once however often it is pressed, and shows that it waits", async () => {
       renderScreen();
       const record = screen.getByRole("button", { name: "录屏" });
@@ -456,9 +463,7 @@ describe("the screen recording", () => {
     it.each(abandon)(
       "%s gives the request up: a capture that comes later is stopped at once",
       async (_, away) => {
-        const user = renderScreen();
-        await user.click(screen.getByRole("button", { name: "录屏" }));
-        await away(user);
+        await askThenGiveUp(away);
         expect(screen.getByRole("button", { name: "录屏" })).toBeEnabled();
         expect(screen.queryByRole("status")).toBeNull();
         await act(async () => answer.resolve(capture()));
@@ -471,9 +476,7 @@ describe("the screen recording", () => {
     it.each(abandon)(
       "after %s, a press takes over the request still out instead of asking again",
       async (_, away) => {
-        const user = renderScreen();
-        await user.click(screen.getByRole("button", { name: "录屏" }));
-        await away(user);
+        const user = await askThenGiveUp(away);
         await user.click(screen.getByRole("button", { name: "录屏" }));
         expect(screen.getByRole("status")).toHaveTextContent(TEXTS.recordingAsking);
         expect(getDisplayMedia).toHaveBeenCalledTimes(1);
