@@ -1,4 +1,5 @@
 import { expect, test, TEST_SETTINGS } from "../fixtures";
+import { scaled } from "../fixtures/timeScale";
 
 test.beforeEach(async ({ page, storage, generator }) => {
   await storage.seed({ setting: TEST_SETTINGS });
@@ -84,7 +85,9 @@ test("a cancel while the socket is still connecting is a cancel, not a connectio
   generator,
   backend,
 }) => {
-  await backend.queueScenario({ preset: "two-options", acceptDelayMs: 3_000 });
+  // The handshake is held long enough for the cancel to come first, also on a busy machine (on two
+  // starved cores the whole generation once ended before the button was pressed).
+  await backend.queueScenario({ preset: "two-options", acceptDelayMs: scaled(3_000) });
   await generator.generateFromText("Cancelled before it opened");
   await expect(generator.phase()).toHaveAttribute("data-app-state", "CODING");
   await generator.cancel();

@@ -3,7 +3,7 @@ no connection failure, also once the backend would have answered; during streami
 socket with 4333 and empties the project."""
 from generator_page import (accept_terms, click, generate_from_text, open_generator, page_text, queue_preset,
                             queue_scenario, sockets, wait_phase)
-from conftest import after_frames, wait_until
+from conftest import TIME_SCALE, after_frames, wait_until
 
 TILE = "return document.querySelector('[role=group][aria-label=方案] button')?.getAttribute('data-status')"
 
@@ -13,7 +13,8 @@ def test_cancel_all_while_connecting_and_while_streaming(shells, stand_in):
     open_generator(session)
     accept_terms(session)
 
-    queue_scenario({"preset": "two-options", "acceptDelayMs": 3000})
+    # Held long enough for the cancel to come first, also on a busy machine.
+    queue_scenario({"preset": "two-options", "acceptDelayMs": round(3000 * TIME_SCALE)})
     generate_from_text(session, "Cancelled before it opened")
     wait_phase(session, "CODING")
     # The backend holds the handshake it has been asked for.
