@@ -71,9 +71,55 @@ def in_preview(session, script):
         return None
 
 
+# Kept on the interface's window from the start of a case: every inline document given to the
+# preview frame and every load of it, with the time since the watch began, and the helpers' reports.
+WATCH = """
+  const start = performance.now(), log = window.__previewLog = [];
+  const at = () => Math.round(performance.now() - start);
+  const kind = (doc) => doc === null ? 'none' : doc === '' ? 'empty' : /data-version="(\\d+)"/.exec(doc)
+      ? 'v' + /data-version="(\\d+)"/.exec(doc)[1] : doc.length < 400 ? 'blank' : 'streamed';
+  const named = (doc) => `${kind(doc)} ${/"([0-9a-f]{32})"/.exec(doc ?? '')?.[1].slice(0, 6) ?? '-'}`;
+  let frames = 0;
+  const mark = (frame) => frame.__e2eFrame ??= ++frames;
+  new MutationObserver((changes) => {
+    const sets = changes.filter((c) => c.target.id === 'preview-desktop');
+    // Each record holds the value before it: the next one's, or the attribute now, is what was set.
+    sets.forEach((c, i) => log.push(`${at()} set#${mark(c.target)} `
+        + named(i + 1 < sets.length ? sets[i + 1].oldValue : c.target.getAttribute('srcdoc'))));
+  }).observe(document, { subtree: true, attributes: true, attributeOldValue: true, attributeFilter: ['srcdoc'] });
+  document.addEventListener('load', (e) => { if (e.target.id === 'preview-desktop')
+      log.push(`${at()} load#${mark(e.target)}`); }, true);
+  addEventListener('message', (e) => { const d = e.data; if (d?.__plm === 1 && d.type !== 'written'
+      && e.source === document.getElementById('preview-desktop')?.contentWindow)
+      log.push(`${at()} ${d.type} ${String(d.token).slice(0, 6)}`); });
+"""
+# What the page holds of its preview when a wait fails.
+PAGE_STATE = """
+  const frame = document.getElementById('preview-desktop');
+  const doc = frame?.getAttribute('srcdoc');
+  return { frame: frame ? `#${frame.__e2eFrame ?? 'new, unwatched'}` : 'none',
+           given: doc == null ? null : /data-version="(\\d+)"/.exec(doc)?.[1]
+               ?? (doc === '' ? 'empty' : doc.length < 400 ? 'blank' : 'streamed'),
+           phase: document.querySelector('[data-testid=generator-page]')?.getAttribute('data-app-state'),
+           stepper: document.querySelector('[data-testid=version-stepper]')?.innerText.replace(/\\s+/g, ' '),
+           log: (window.__previewLog ?? []).slice(-24) };
+"""
+FRAME_STATE = """
+  const html = document.documentElement?.outerHTML ?? '';
+  return { url: document.URL, readyState: document.readyState, length: html.length,
+           start: html.slice(0, 160), main: document.querySelector('main')?.dataset.version ?? null };
+"""
+
+
+def watch_preview(session):
+    session.execute(WATCH)
+
+
 def wait_shown(session, number, what):
-    """Waits for the preview's document of version `number`; a failure says what the frame showed
-    and which version the page gave it, to tell a lost document from a late one."""
+    """Waits for the preview's document of version `number`; a failure says what the frame held
+    (its document's address, state and start), what the page had given it and whether it is the
+    frame watched from the start, the phase and the stepper's version, and the last documents
+    given to the frame, its loads and its helpers' reports, to tell a lost document from a late one."""
     seen = []
 
     def shown():
@@ -85,9 +131,15 @@ def wait_shown(session, number, what):
     try:
         wait_until(shown, 15, what)
     except AssertionError as error:
-        given = session.execute("return document.getElementById('preview-desktop')?.srcdoc"
-                                ".match(/data-version=\"(\\d+)\"/)?.[1] ?? null")
-        raise AssertionError(f"{error}; the preview showed {seen[0]!r}, the page had given it version {given!r}")
+        page = session.execute(PAGE_STATE)
+        try:
+            frame = in_frame(session, FRAME_STATE) if page["frame"] != "none" else None
+        except WebDriverError as unreadable:
+            frame = f"unreadable: {unreadable}"
+        log = "\n  ".join(page.pop("log"))
+        raise AssertionError(f"{error}; the preview showed {seen[0]!r}, the page had given it version "
+                             f"{page.pop('given')!r}; the frame's document: {frame}; the page: {page};"
+                             f" the frame's documents, loads and reports (ms):\n  {log}") from None
 
 
 def start(shells):
@@ -127,6 +179,7 @@ def test_a_hostile_assistant_message_stays_text_and_a_miniature_reaches_no_stora
 
 def test_forged_picks_are_ignored_and_a_real_pick_loses_its_location_after_a_new_document(shells, stand_in):
     session = start(shells)
+    watch_preview(session)
     queue(single_option(version(PICKABLE, "1")))
     generate_from_text(session, "A page")
     wait_phase(session, "CODE_READY")

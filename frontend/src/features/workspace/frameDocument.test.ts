@@ -18,6 +18,17 @@ interface Setup {
 
 const stops: Array<() => void> = [];
 
+/** Plays the browser showing `page` in the frame: its scripts run, and what they post comes from the frame. */
+function runInFrame(s: Setup, page: string) {
+  const parent = {
+    postMessage: (data: unknown) =>
+      window.dispatchEvent(new MessageEvent("message", { data, source: s.frame.contentWindow })),
+  };
+  for (const [, source] of page.matchAll(/<script>([\s\S]*?)<\/script>/g)) {
+    new Function("parent", source)(parent);
+  }
+}
+
 function setup(): Setup {
   const frame = document.createElement("iframe");
   document.body.appendChild(frame);
@@ -33,7 +44,10 @@ function setup(): Setup {
         new MessageEvent("message", { data: { __plm: 1, token, ...data }, source: frame.contentWindow }),
       ),
   };
-  vi.spyOn(frame, "srcdoc", "set").mockImplementation((page: string) => s.pages.push(page));
+  vi.spyOn(frame, "srcdoc", "set").mockImplementation((page: string) => {
+    s.pages.push(page);
+    frame.setAttribute("srcdoc", page);
+  });
   vi.spyOn(frame.contentWindow!, "postMessage").mockImplementation((message: unknown) => {
     const { type, at, text, end } = message as Record<string, unknown>;
     if (type === "write") s.writes.push({ at: at as number, text: text as string, end: end as boolean });
@@ -122,6 +136,25 @@ describe("the document of a frame of generated code", () => {
     s.report({ type: "ready" }, first);
     expect(s.pages).toEqual([`streamed:${first}`, `streamed:${s.doc.token}`, `streamed:${s.doc.token}`]);
     expect(s.loads).toBe(2);
+  });
+
+  it("blanks a frame with a page that names its document, so a blank page kept in place of a newer one is noticed", () => {
+    const s = setup();
+    s.doc.show("<p>one</p>", false);
+    s.doc.show("", true);
+    const blank = s.pages[1];
+    s.doc.show("<p>two</p>", false);
+    // The next version was set while the blank page still loaded, and the browser kept the blank page.
+    runInFrame(s, blank);
+    expect(s.pages.slice(2)).toEqual(Array(2).fill(`whole:${s.doc.token}:<p>two</p>`));
+
+    // Shown as set, a blank page is the frame's document: nothing more is given, and a refresh
+    // has nothing to reload.
+    s.doc.show("", true);
+    runInFrame(s, s.pages[4]);
+    s.frame.dispatchEvent(new Event(REFRESH_EVENT, { cancelable: true }));
+    expect(s.pages).toHaveLength(5);
+    expect(s.reports).toEqual([{ type: "ready" }]);
   });
 
   it("keeps a fresh frame blank for empty code, and reloads the shown code on a refresh", () => {

@@ -1,5 +1,12 @@
 import { dropFrameLoads, loadFrameDocument, writeFrameDocument, type FrameLoadKind } from "./frameLoads";
-import { commandMessage, isStaleReady, readReport, type HelperReport } from "./preview/helperProtocol";
+import { scriptElement } from "./frameWriter";
+import {
+  commandMessage,
+  HELPER_MESSAGE_KEY,
+  isStaleReady,
+  readReport,
+  type HelperReport,
+} from "./preview/helperProtocol";
 import { newDocumentToken } from "./preview/selectHelper";
 
 /** Sent to each inline-document frame before "刷新预览" reloads it; a frame that handles it cancels it. */
@@ -10,6 +17,16 @@ export interface FrameDocumentPages {
   whole: (code: string, token: string) => string;
   /** The page of a streamed document, into which the code is written as it grows (frameWriter.ts). */
   streamed: (token: string) => string;
+}
+
+/**
+ * What a frame shows for empty code: a blank page that reports itself as every other document does.
+ * The browser can keep a document that was still loading and drop the one set after it; a blank page
+ * that said nothing would then leave the frame blank for good, unnoticed.
+ */
+function blankDocument(token: string): string {
+  const ready = JSON.stringify({ [HELPER_MESSAGE_KEY]: 1, token, type: "ready" });
+  return `<!DOCTYPE html><html><head>${scriptElement(`parent.postMessage(${ready}, "*");`)}</head><body></body></html>`;
 }
 
 interface Shown {
@@ -83,9 +100,9 @@ export class FrameDocument {
     }
   }
 
-  /** Gives the frame a new document of the code it shows. */
+  /** Gives the frame a new document of the code it shows; a blank frame stays as it is. */
   reload(): void {
-    if (this.shown) this.load(this.shown.code, this.shown.growing);
+    if (this.shown && this.shown.code !== "") this.load(this.shown.code, this.shown.growing);
   }
 
   private receive(event: MessageEvent): HelperReport | null {
@@ -94,7 +111,7 @@ export class FrameDocument {
     const report = readReport(event.data, shown.token);
     if (!report) {
       // An older document came up after a newer one was set: the browser dropped the newer one.
-      if (isStaleReady(event.data, this.earlier)) this.give(shown.page);
+      if (isStaleReady(event.data, this.earlier)) this.give();
       return null;
     }
     if (report.type === "ready" && shown.streamed) {
@@ -110,18 +127,25 @@ export class FrameDocument {
     if (this.shown) this.earlier.add(this.shown.token);
     const token = newDocumentToken();
     const streamed = growing && code !== "";
-    const page = code === "" ? "" : streamed ? this.pages.streamed(token) : this.pages.whole(code, token);
+    const page =
+      code === ""
+        ? blankDocument(token)
+        : streamed
+          ? this.pages.streamed(token)
+          : this.pages.whole(code, token);
     this.shown = { token, code, growing, page, streamed, sent: null, ended: false };
     this.onLoad();
     // A fresh frame with nothing to show stays blank: a document set while an empty one is still
     // loading can be dropped by the browser.
     if (code === "" && !this.frame.hasAttribute("srcdoc")) return;
-    this.give(page);
+    this.give();
   }
 
-  private give(page: string): void {
-    const frame = this.frame;
-    loadFrameDocument(frame, this.kind, () => (frame.srcdoc = page), page === "");
+  /** Sets the shown document; a blank one at once, as it costs nothing. */
+  private give(): void {
+    const { frame, shown } = this;
+    if (!shown) return;
+    loadFrameDocument(frame, this.kind, () => (frame.srcdoc = shown.page), shown.code === "");
   }
 
   private flush(): void {
