@@ -51,19 +51,30 @@ def glyph_cells(shell, env):
     session = shell.connect()
     session.execute_async(OVERLAY, LINE, CELL)
     width, height = CELL * (len(LINE) + 1), CELL
-    shot = subprocess.run(["import", "-window", shell.window_id(), "png:-"], env=env, capture_output=True,
-                          check=True).stdout
+
+    def cells_of(grey):
+        rows = [grey[y * width:(y + 1) * width] for y in range(height)]
+        return [bytes(b"".join(row[x * CELL:(x + 1) * CELL] for row in rows)) for x in range(len(LINE) + 1)]
 
     def capture():
+        """The line's strip of the window as it is on the screen now; on a busy machine the page's
+        last frame can reach the screen after the page has drawn it."""
+        shot = subprocess.run(["import", "-window", shell.window_id(), "png:-"], env=env, capture_output=True,
+                              check=True).stdout
         grey = subprocess.run(["convert", "png:-", "-crop", f"{width}x{height}+0+0", "+repage", "-colorspace",
                                "Gray", "-depth", "8", "gray:-"], input=shot, capture_output=True, check=True).stdout
         return grey if len(grey) == width * height else None
-    grey = wait_until(capture, 5, "the captured line")
-    rows = [grey[y * width:(y + 1) * width] for y in range(height)]
-    cells = [bytes(b"".join(row[x * CELL:(x + 1) * CELL] for row in rows)) for x in range(len(LINE) + 1)]
-    marker, glyphs = cells[0], cells[1:]
-    assert max(marker) < 40, "the capture is not where the page drew the line"
-    return glyphs
+    seen = []
+
+    def drawn():
+        seen[:] = [capture()]
+        return seen[0] is not None and max(cells_of(seen[0])[0]) < 40
+    try:
+        wait_until(drawn, 5, "the line on the screen")
+    except AssertionError:
+        assert seen[0] is not None, "the captured line"
+        raise AssertionError("the capture is not where the page drew the line")
+    return cells_of(seen[0])[1:]
 
 
 def differ(a, b):
