@@ -200,7 +200,14 @@ class Shell:
             out = subprocess.run([str(BIN_DIR / "x11-window"), "find", str(self.proc.pid)], env=self.env,
                                  capture_output=True, text=True)
             return out.stdout.split()[0] if out.returncode == 0 else None
-        return wait_until(find, timeout, "the program's window")
+        try:
+            return wait_until(find, timeout, "the program's window")
+        except AssertionError as error:
+            # A window that never comes: say whether the program still runs and what it said.
+            rc = self.proc.poll()
+            state = "still runs" if rc is None else f"ended with {rc}"
+            raise AssertionError(f"{error}; the program {state}, its standard error ending "
+                                 f"{self.stderr.snapshot()[-5:]!r}") from None
 
     def window_info(self):
         import json
